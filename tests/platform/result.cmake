@@ -1,0 +1,1 @@
+zelvora_test(result SOURCES tests/platform/result_test.cpp)
