@@ -1,0 +1,94 @@
+#include "update/path_rules.hpp"
+
+#include "update/text_case.hpp"
+
+#include <algorithm>
+#include <optional>
+
+namespace zelvora {
+namespace {
+
+// Decodes one well-formed UTF-8 scalar at `at` and advances past it; nullopt for an
+// ill-formed, overlong, surrogate or truncated sequence.
+std::optional<char32_t> next_code_point(std::string_view text, std::size_t& at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80) {
+        ++at;
+        return lead;
+    }
+    std::size_t length;
+    char32_t value;
+    char32_t minimum;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, value = lead & 0x1F, minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, value = lead & 0x0F, minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, value = lead & 0x07, minimum = 0x10000;
+    } else {
+        return std::nullopt;
+    }
+    if (text.size() - at < length) return std::nullopt;
+    for (std::size_t i = 1; i < length; ++i) {
+        const unsigned char next = byte(at + i);
+        if ((next & 0xC0) != 0x80) return std::nullopt;
+        value = (value << 6) | (next & 0x3F);
+    }
+    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
+    at += length;
+    return value;
+}
+
+bool is_device_stem(std::string_view stem) {
+    for (std::string_view name : RESERVED_DEVICE_NAMES)
+        if (ascii_iequals(stem, name)) return true;
+    for (std::string_view prefix : RESERVED_DEVICE_PREFIXES) {
+        if (stem.size() <= prefix.size() || !ascii_iequals(stem.substr(0, prefix.size()), prefix)) continue;
+        const std::string_view digit = stem.substr(prefix.size());
+        if (std::find(RESERVED_DEVICE_DIGITS.begin(), RESERVED_DEVICE_DIGITS.end(), digit) !=
+            RESERVED_DEVICE_DIGITS.end())
+            return true;
+    }
+    return false;
+}
+
+bool is_valid_component(std::string_view component) {
+    if (component.empty() || component == "." || component == "..") return false;
+    if (is_device_stem(component.substr(0, component.find('.')))) return false;
+    // A trailing space or dot is silently dropped by Windows. Continuation bytes of a
+    // multi-byte character are never ASCII, so the last byte is the last character here.
+    if (component.back() == ' ' || component.back() == '.') return false;
+    for (std::size_t at = 0; at < component.size();) {
+        const auto c = next_code_point(component, at);
+        if (!c || FORBIDDEN_PATH_CHARACTERS.contains(*c)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool is_valid_catalogue_path(std::string_view path) {
+    if (path.size() > MAX_CATALOGUE_PATH_BYTES) return false;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t slash = path.find('/', start);
+        const std::string_view component = path.substr(start, slash == std::string_view::npos ? path.npos : slash - start);
+        if (!is_valid_component(component)) return false;
+        if (slash == std::string_view::npos) return true;
+        start = slash + 1;
+    }
+}
+
+bool is_protected_path(std::string_view path) {
+    if (path.empty()) return false;
+    for (std::string_view whole : PROTECTED_PATHS)
+        if (ascii_iequals(path, whole)) return true;
+    for (std::string_view prefix : PROTECTED_PREFIXES)
+        if (starts_with_ascii_ci(path, prefix)) return true;
+    for (std::string_view suffix : PROTECTED_SUFFIXES)
+        if (ends_with_ascii_ci(path, suffix)) return true;
+    return false;
+}
+
+}  // namespace zelvora
