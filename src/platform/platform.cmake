@@ -1,0 +1,12 @@
+zelvora_module(platform
+  SOURCES
+    src/platform/io_error.cpp
+    src/platform/file_attributes.cpp
+    src/platform/dos_attributes.cpp
+    src/platform/anchored_path.cpp
+    src/platform/file_metadata.cpp
+    src/platform/file_access.cpp
+    src/platform/hide_file.cpp
+    src/platform/lock_file.cpp
+    src/platform/temp_file.cpp
+)
