@@ -1,8 +1,12 @@
 #pragma once
 // The catalogue's records. A record holds exactly its fields: unknown keys are dropped when read.
 
+#include "platform/result.hpp"
+#include "update/json_reader.hpp"
+
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zelvora {
@@ -35,5 +39,25 @@ struct Manifest {
 
     bool operator==(const Manifest&) const = default;
 };
+
+// Reads a whole catalogue: exactly one Manifest, then only whitespace. The error is the reader's
+// text with its position. The bytes are read in place, not copied.
+Result<Manifest, std::string> parse_manifest(std::string_view bytes);
+
+// Reads one Entry from a text (a journal line): the Entry, then only whitespace.
+Result<Entry, std::string> deserialize_entry(std::string_view text);
+
+// Reads one JSON array of Entry at the reader's position (the verified-hash cache). The caller
+// decides what may follow (JsonReader::finish).
+Result<std::vector<Entry>, JsonError> read_entry_list(JsonReader& reader);
+
+// Read one record value at the reader's position (false: the reader holds the error).
+bool read_entry(JsonReader& reader, Entry& out);
+bool read_manifest(JsonReader& reader, Manifest& out);
+
+// {"path":…,"size":123,"sha256":…}: compact, keys in that order, strings escaped as JSON with
+// UTF-8 kept as it is.
+std::string serialize_entry(const Entry& entry);
+void append_serialized_entry(std::string& out, const Entry& entry);
 
 }  // namespace zelvora
