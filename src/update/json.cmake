@@ -3,4 +3,5 @@ zelvora_module(json
     src/update/json_text.cpp
     src/update/json_reader.cpp
     src/update/fd_byte_source.cpp
-    src/update/records.cpp)
+    src/update/records.cpp
+  DEPS zelvora_platform)

@@ -3,6 +3,7 @@
 #include "update/text_case.hpp"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 namespace zelvora {
@@ -40,6 +41,14 @@ std::optional<char32_t> next_code_point(std::string_view text, std::size_t& at) 
     return value;
 }
 
+// The ASCII part of the forbidden set as a table: paths are judged byte by byte on the hot
+// path of catalogue validation, so no search per character.
+constexpr std::array<bool, 0x80> kForbiddenAscii = [] {
+    std::array<bool, 0x80> table{};
+    for (char32_t c = 0; c < 0x80; ++c) table[c] = FORBIDDEN_PATH_CHARACTERS.contains(c);
+    return table;
+}();
+
 bool is_device_stem(std::string_view stem) {
     for (std::string_view name : RESERVED_DEVICE_NAMES)
         if (ascii_iequals(stem, name)) return true;
@@ -60,6 +69,12 @@ bool is_valid_component(std::string_view component) {
     // multi-byte character are never ASCII, so the last byte is the last character here.
     if (component.back() == ' ' || component.back() == '.') return false;
     for (std::size_t at = 0; at < component.size();) {
+        const auto byte = static_cast<unsigned char>(component[at]);
+        if (byte < 0x80) {
+            if (kForbiddenAscii[byte]) return false;
+            ++at;
+            continue;
+        }
         const auto c = next_code_point(component, at);
         if (!c || FORBIDDEN_PATH_CHARACTERS.contains(*c)) return false;
     }
