@@ -4,3 +4,6 @@ target_include_directories(zelvora_bench_support PUBLIC ${CMAKE_SOURCE_DIR}/benc
 
 add_executable(bench_catalogue ${CMAKE_SOURCE_DIR}/bench/catalogue_bench.cpp)
 target_link_libraries(bench_catalogue PRIVATE zelvora_catalogue zelvora_bench_support nlohmann_json::nlohmann_json)
+
+add_executable(bench_check ${CMAKE_SOURCE_DIR}/bench/check_bench.cpp)
+target_link_libraries(bench_check PRIVATE zelvora_check zelvora_hashing zelvora_bench_support)
