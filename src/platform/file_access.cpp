@@ -20,6 +20,8 @@ Result<UniqueFd, IoError> open_regular(const AnchoredPath& path, FileOp op, int 
     if (!fd) {
         // The leaf is one name, so ELOOP can only mean that it is a link.
         if (errno == ELOOP) return fail(IoError::not_regular_file());
+        // A write-only, non-blocking open of a FIFO that nobody reads fails with ENXIO.
+        if (errno == ENXIO) return fail(IoError::not_regular_file());
         return fail(IoError::from_errno(errno));
     }
     struct stat info {};
