@@ -1,3 +1,4 @@
+include_guard(GLOBAL)
 # Helpers shared by tests: an HTTPS test server with a throw-away CA.
 
 # Debian ships cpp-httplib as a compiled library built with OpenSSL, zlib and Brotli support;

@@ -1,0 +1,18 @@
+#pragma once
+// A small game client for the local demo site: a few files of made-up content, their
+// catalogue, and the objects a download fetches by digest.
+
+#include <map>
+#include <string>
+
+namespace zelvora::demo {
+
+struct DemoClient {
+    std::string catalogue_json;                  // "manifest.json"
+    std::map<std::string, std::string> objects;  // sha256 → content
+};
+
+// The same bytes on every call. `mirror_url` is listed as a second download source.
+DemoClient make_demo_client(const std::string& mirror_url);
+
+}  // namespace zelvora::demo

@@ -1,0 +1,101 @@
+// The local demo site that scripts/run starts when no other site is configured: HTTPS on
+// 127.0.0.1 with its own certificate authority, serving a demo client's catalogue and objects
+// under "/updater/" and again under "/mirror/" as a second source.
+//
+// demo_site --pki DIR [--port N] [--init]
+//   DIR keeps ca.pem, server.pem and server.key between runs (made on first use), so the
+//   launcher built to trust ca.pem keeps working. --init only makes them and exits.
+
+#include "demo_site/demo_client.hpp"
+#include "support/test_pki.hpp"
+
+#include <httplib.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+httplib::SSLServer* running_server = nullptr;
+
+void stop_on_signal(int) {
+    if (running_server) running_server->stop();
+}
+
+void write_text(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+void ensure_pki(const fs::path& dir) {
+    if (fs::exists(dir / "ca.pem") && fs::exists(dir / "server.pem") && fs::exists(dir / "server.key")) return;
+    fs::create_directories(dir);
+    const auto pki = zelvora::test_support::make_test_pki();
+    write_text(dir / "ca.pem", pki.ca_pem);
+    write_text(dir / "server.pem", pki.leaf_cert_pem);
+    write_text(dir / "server.key", pki.leaf_key_pem);
+    fs::permissions(dir / "server.key", fs::perms::owner_read | fs::perms::owner_write);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    fs::path pki_dir;
+    int port = 48443;
+    bool init_only = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--pki" && i + 1 < argc) {
+            pki_dir = argv[++i];
+        } else if (arg == "--port" && i + 1 < argc) {
+            port = std::stoi(argv[++i]);
+        } else if (arg == "--init") {
+            init_only = true;
+        } else {
+            std::fprintf(stderr, "usage: demo_site --pki DIR [--port N] [--init]\n");
+            return 2;
+        }
+    }
+    if (pki_dir.empty()) {
+        std::fprintf(stderr, "usage: demo_site --pki DIR [--port N] [--init]\n");
+        return 2;
+    }
+    ensure_pki(pki_dir);
+    if (init_only) return 0;
+
+    const std::string origin = "https://127.0.0.1:" + std::to_string(port);
+    const zelvora::demo::DemoClient client = zelvora::demo::make_demo_client(origin + "/mirror/");
+
+    httplib::SSLServer server((pki_dir / "server.pem").c_str(), (pki_dir / "server.key").c_str());
+    if (!server.is_valid()) {
+        std::fprintf(stderr, "demo site: the certificate in %s cannot be used\n", pki_dir.c_str());
+        return 1;
+    }
+    server.Get("/updater/manifest.json", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(client.catalogue_json, "application/json");
+    });
+    server.Get(R"(/(updater|mirror)/objects/([0-9a-f]{64}))", [&](const httplib::Request& req, httplib::Response& res) {
+        auto object = client.objects.find(req.matches[2]);
+        if (object == client.objects.end()) {
+            res.status = 404;
+            return;
+        }
+        res.set_content(object->second, "application/octet-stream");
+    });
+
+    running_server = &server;
+    std::signal(SIGINT, stop_on_signal);
+    std::signal(SIGTERM, stop_on_signal);
+    std::printf("demo site: %s\n", origin.c_str());
+    std::fflush(stdout);
+    if (!server.listen("127.0.0.1", port)) {
+        std::fprintf(stderr, "demo site: cannot listen on 127.0.0.1:%d\n", port);
+        return 1;
+    }
+    return 0;
+}
