@@ -1,0 +1,3 @@
+#include "main/run_app.hpp"
+
+int main() { zelvora::run_app(); }

@@ -1,0 +1,34 @@
+#pragma once
+// The two user scripts that give the page its bridge, injected at document start into the top
+// frame of our own origin only.
+//
+// The native message handler lives in an isolated script world, which the page's scripts and
+// any other frame cannot reach. A small script in that world forwards calls from the page and
+// stamps each with its frame's real origin; the page-side script defines the global object.
+// The two talk through a private MessageChannel whose far end the page-side script hands over
+// once, before any page script runs.
+
+#include <string>
+#include <string_view>
+
+namespace zelvora {
+
+// The names both sides agree on.
+inline constexpr std::string_view kBridgeWorldName = "zelvora-bridge";
+inline constexpr std::string_view kBridgeHandlerName = "zelvora";
+// The isolated-world function through which the native side delivers an event.
+inline constexpr std::string_view kBridgeDeliverFunction = "__zelvoraDeliver";
+// A press on an element that carries this attribute itself (not on its children) moves the
+// window.
+inline constexpr std::string_view kDragRegionAttribute = "data-zelvora-drag-region";
+
+// The page-side script: defines window[object_name] = { invoke(command, args), listen(event,
+// handler) }. invoke's promise resolves with the JSON answer or rejects with the error text as a
+// plain string; listen's promise resolves, once the listener is registered, with a function that
+// removes it. A handler receives { event, id, payload }.
+std::string page_bridge_script(std::string_view object_name);
+
+// The isolated-world script that forwards the page's calls to the native handler.
+std::string isolated_bridge_script();
+
+}  // namespace zelvora
