@@ -4,7 +4,6 @@ zelvora_module(commands
   SOURCES
     src/main/launcher_state.cpp
     src/main/operation_guard.cpp
-    src/main/utf8_text.cpp
     src/main/game_folder_file.cpp
     src/main/task_runner.cpp
     src/main/site_pages.cpp

@@ -1,6 +1,6 @@
 #include "main/game_folder_file.hpp"
 
-#include "main/utf8_text.hpp"
+#include "platform/utf8.hpp"
 #include "platform/unique_fd.hpp"
 #include "update/fd_byte_source.hpp"
 #include "update/json_reader.hpp"

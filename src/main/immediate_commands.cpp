@@ -1,7 +1,7 @@
 #include "main/immediate_commands.hpp"
 
 #include "main/site_pages.hpp"
-#include "main/utf8_text.hpp"
+#include "platform/utf8.hpp"
 #include "platform/file_metadata.hpp"
 #include "update/game_path.hpp"
 #include "update/json_text.hpp"

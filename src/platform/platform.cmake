@@ -9,4 +9,5 @@ zelvora_module(platform
     src/platform/hide_file.cpp
     src/platform/lock_file.cpp
     src/platform/temp_file.cpp
+    src/platform/utf8.cpp
 )

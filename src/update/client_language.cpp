@@ -1,5 +1,7 @@
 #include "update/client_language.hpp"
 
+#include "platform/utf8.hpp"
+
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 #include <unistd.h>
@@ -19,26 +21,6 @@ namespace {
 static_assert(MAX_CLIENT_INI_BYTES <= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() / 3),
               "decoded text must stay within ICU's 32-bit offsets");
 
-constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";  // U+FFFD
-
-void append_utf8(std::string& out, char32_t code_point) {
-    if (code_point < 0x80) {
-        out.push_back(static_cast<char>(code_point));
-    } else if (code_point < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
-        out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-    } else if (code_point < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (code_point >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (code_point >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-    }
-}
-
 bool is_high_surrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool is_low_surrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
@@ -51,54 +33,10 @@ std::string utf16_to_utf8_lossy(std::u16string_view units) {
             const char16_t low = units[++index];
             append_utf8(out, 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(low) - 0xDC00));
         } else if (is_high_surrogate(unit) || is_low_surrogate(unit)) {
-            out += kReplacementCharacter;
+            out += kReplacementCharacterUtf8;
         } else {
             append_utf8(out, unit);
         }
-    }
-    return out;
-}
-
-// Copies well-formed UTF-8 through and puts one U+FFFD for each maximal ill-formed subpart, the
-// replacement practice that Unicode recommends (and that WHATWG decoders follow).
-std::string utf8_lossy(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    std::size_t index = 0;
-    while (index < bytes.size()) {
-        const auto lead = static_cast<unsigned char>(bytes[index]);
-        if (lead < 0x80) {
-            out.push_back(static_cast<char>(lead));
-            ++index;
-            continue;
-        }
-        // Continuation bytes needed, and the range the first of them must lie in (Unicode
-        // table 3-7: no overlong forms, no surrogates, nothing above U+10FFFF).
-        std::size_t needed = 0;
-        unsigned char low = 0x80, high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            needed = 1;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            needed = 2;
-            if (lead == 0xE0) low = 0xA0;
-            if (lead == 0xED) high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            needed = 3;
-            if (lead == 0xF0) low = 0x90;
-            if (lead == 0xF4) high = 0x8F;
-        }
-        std::size_t end = index + 1;
-        std::size_t taken = 0;
-        for (; taken < needed && end < bytes.size(); ++taken, ++end, low = 0x80, high = 0xBF) {
-            const auto next = static_cast<unsigned char>(bytes[end]);
-            if (next < low || next > high) break;
-        }
-        if (needed > 0 && taken == needed) {
-            out.append(bytes.substr(index, end - index));
-        } else {
-            out += kReplacementCharacter;  // for the lead and the fitting bytes after it
-        }
-        index = end;
     }
     return out;
 }

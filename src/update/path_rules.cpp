@@ -1,5 +1,6 @@
 #include "update/path_rules.hpp"
 
+#include "platform/utf8.hpp"
 #include "update/text_case.hpp"
 
 #include <algorithm>
@@ -8,38 +9,6 @@
 
 namespace zelvora {
 namespace {
-
-// Decodes one well-formed UTF-8 scalar at `at` and advances past it; nullopt for an
-// ill-formed, overlong, surrogate or truncated sequence.
-std::optional<char32_t> next_code_point(std::string_view text, std::size_t& at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    if (lead < 0x80) {
-        ++at;
-        return lead;
-    }
-    std::size_t length;
-    char32_t value;
-    char32_t minimum;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, value = lead & 0x1F, minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, value = lead & 0x0F, minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, value = lead & 0x07, minimum = 0x10000;
-    } else {
-        return std::nullopt;
-    }
-    if (text.size() - at < length) return std::nullopt;
-    for (std::size_t i = 1; i < length; ++i) {
-        const unsigned char next = byte(at + i);
-        if ((next & 0xC0) != 0x80) return std::nullopt;
-        value = (value << 6) | (next & 0x3F);
-    }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
-    at += length;
-    return value;
-}
 
 // The ASCII part of the forbidden set as a table: paths are judged byte by byte on the hot
 // path of catalogue validation, so no search per character.
@@ -75,7 +44,7 @@ bool is_valid_component(std::string_view component) {
             ++at;
             continue;
         }
-        const auto c = next_code_point(component, at);
+        const auto c = decode_utf8(component, at);
         if (!c || FORBIDDEN_PATH_CHARACTERS.contains(*c)) return false;
     }
     return true;
