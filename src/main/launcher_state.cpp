@@ -40,9 +40,14 @@ std::optional<std::stop_source> LauncherState::take_cancellation() {
 }
 
 bool LauncherState::cancel_operation() {
-    std::lock_guard lock(cancellation_mutex_);
-    if (!cancellation_) return false;
-    cancellation_->request_stop();
+    std::optional<std::stop_source> source;
+    {
+        std::lock_guard lock(cancellation_mutex_);
+        source = cancellation_;
+    }
+    // Stop callbacks run inside request_stop(): never under the slot's lock.
+    if (!source) return false;
+    source->request_stop();
     return true;
 }
 

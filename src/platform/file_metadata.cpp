@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include "platform/dos_attributes.hpp"
 #include "platform/file_attributes.hpp"
@@ -14,7 +16,11 @@ namespace zelvora {
 namespace {
 
 std::chrono::system_clock::time_point to_time_point(const struct statx_timestamp& stamp) {
-    auto since_epoch = std::chrono::seconds(stamp.tv_sec) + std::chrono::nanoseconds(stamp.tv_nsec);
+    // Anyone can stamp a file with a year like 2300; keep the conversion to nanoseconds in range.
+    constexpr std::int64_t kLimit = std::chrono::duration_cast<std::chrono::seconds>(
+                                        std::chrono::system_clock::duration::max()).count() - 1;
+    const std::int64_t seconds = std::clamp<std::int64_t>(stamp.tv_sec, -kLimit, kLimit);
+    auto since_epoch = std::chrono::seconds(seconds) + std::chrono::nanoseconds(stamp.tv_nsec);
     return std::chrono::system_clock::time_point(
         std::chrono::duration_cast<std::chrono::system_clock::duration>(since_epoch));
 }

@@ -38,7 +38,12 @@ Status<IoError> rename_no_replace(int from_dir, const char* from, int to_dir, co
     if (errno != EINVAL && errno != ENOSYS) return fail(IoError::from_errno(errno));
     // A file system without RENAME_NOREPLACE: a hard link also refuses an existing target.
     if (::linkat(from_dir, from, to_dir, to, 0) != 0) return fail(IoError::from_errno(errno));
-    ::unlinkat(from_dir, from, 0);
+    if (::unlinkat(from_dir, from, 0) != 0 && errno != ENOENT) {
+        // Half a move: take the new name back, so the temporary file is still ours to remove.
+        const int error = errno;
+        ::unlinkat(to_dir, to, 0);
+        return fail(IoError::from_errno(error));
+    }
     return done;
 }
 

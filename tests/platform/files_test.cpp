@@ -102,6 +102,16 @@ TEST_F(FilesTest, MetadataOfARegularFileCarriesSizeAndStoredAttributes) {
     EXPECT_EQ(marked->attributes, 0x21u);
 }
 
+// Anyone can stamp a file far in the future; the time must stay in order, not wrap around.
+TEST_F(FilesTest, MetadataOfAFarFutureFileKeepsItsTimeInRange) {
+    write_file(scratch / "future.bin", "x");
+    const timespec times[2] = {{10'000'000'000, 0}, {10'000'000'000, 0}};  // the year 2286
+    ASSERT_EQ(::utimensat(AT_FDCWD, (scratch / "future.bin").c_str(), times, 0), 0);
+    auto found = regular_file_metadata(scratch / "future.bin");
+    ASSERT_TRUE(found);
+    EXPECT_GT(found->modified, std::chrono::system_clock::now());
+}
+
 TEST_F(FilesTest, MetadataOfAMissingEntryIsNotFound) {
     for (auto result : {regular_file_metadata(scratch / "missing"), regular_file_metadata(scratch / "no/such/file")}) {
         ASSERT_FALSE(result);
