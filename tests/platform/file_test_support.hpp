@@ -88,16 +88,20 @@ inline ino_t inode_of(const std::filesystem::path& path) {
     return ::lstat(path.c_str(), &info) == 0 ? info.st_ino : 0;
 }
 
-// Fails chosen operations on chosen entries with a chosen errno.
+// Names any temporary file (".tmp" followed by six random characters), whose name a test
+// cannot know in advance.
+inline constexpr std::string_view kAnyTempFile = ".tmp??????";
+
+// Fails chosen operations on chosen entries (or on any temporary file) with a chosen errno.
 class InjectedFaults : public FileFaults {
 public:
-    InjectedFaults& fail(FileOp op, std::string name, int code) {
-        rules_.push_back({op, std::move(name), code});
+    InjectedFaults& fail(FileOp op, std::string_view name, int code) {
+        rules_.push_back({op, std::string(name), code});
         return *this;
     }
     int inject(FileOp op, std::string_view name) const override {
         for (const Rule& rule : rules_) {
-            if (rule.op == op && rule.name == name) return rule.code;
+            if (rule.op == op && matches(rule.name, name)) return rule.code;
         }
         return 0;
     }
@@ -108,6 +112,12 @@ private:
         std::string name;
         int code;
     };
+
+    static bool matches(std::string_view pattern, std::string_view name) {
+        if (pattern == kAnyTempFile) return name.size() == kAnyTempFile.size() && name.starts_with(".tmp");
+        return pattern == name;
+    }
+
     std::vector<Rule> rules_;
 };
 

@@ -7,7 +7,6 @@
 #include "update/game_folder.hpp"
 #include "update/manifest_validation.hpp"
 #include "update/records.hpp"
-#include "update/service_file_faults.hpp"
 #include "update/service_file_write.hpp"
 
 #include <sys/stat.h>
@@ -26,7 +25,7 @@ namespace fs = std::filesystem;
 using testing::exists_no_follow;
 using testing::kAnyTempFile;
 using testing::read_file;
-using testing::ServiceFileFaults;
+using testing::InjectedFaults;
 using testing::stored_attributes;
 using testing::write_file;
 
@@ -195,7 +194,7 @@ TEST_F(JournalFileTest, OpenErrorsKeepTheirOwnTextEvenForAFileInUse) {
     write_file(journal, line(entry("data/a.bin")));
     for (int code : {EACCES, EBUSY, EIO}) {
         SCOPED_TRACE(code);
-        ServiceFileFaults faults;
+        InjectedFaults faults;
         faults.fail(FileOp::OpenRead, kJournalName, code);
         auto read = read_journal(game, &faults);
         ASSERT_FALSE(read);
@@ -284,7 +283,7 @@ TEST_F(JournalFileTest, AppendFailuresReportTheSystemsTextAndLeaveTheJournal) {
     const std::string before = read_file(journal);
     for (FileOp op : {FileOp::OpenAppend, FileOp::Write}) {
         SCOPED_TRACE(static_cast<int>(op));
-        ServiceFileFaults faults;
+        InjectedFaults faults;
         faults.fail(op, kJournalName, ENOSPC);
         auto appended = append_journal_entry(game, entry("data/a.bin"), &faults);
         ASSERT_FALSE(appended);
@@ -292,7 +291,7 @@ TEST_F(JournalFileTest, AppendFailuresReportTheSystemsTextAndLeaveTheJournal) {
         EXPECT_EQ(read_file(journal), before);
     }
     // A file in use is not turned into the close-game sentinel here.
-    ServiceFileFaults busy;
+    InjectedFaults busy;
     busy.fail(FileOp::OpenAppend, kJournalName, EACCES);
     auto appended = append_journal_entry(game, entry("data/a.bin"), &busy);
     ASSERT_FALSE(appended);
@@ -361,7 +360,7 @@ TEST_F(JournalFileTest, AFailedRewriteLeavesTheOldJournalAndNoTemporaryFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         write_file(journal, before);
-        ServiceFileFaults faults;
+        InjectedFaults faults;
         faults.fail(c.op, c.name, c.code);
         auto rewritten = rewrite_journal(game, {"data/a.bin"}, &faults);
         ASSERT_FALSE(rewritten);
@@ -373,7 +372,7 @@ TEST_F(JournalFileTest, AFailedRewriteLeavesTheOldJournalAndNoTemporaryFile) {
 
 TEST_F(JournalFileTest, ReadErrorsStopTheRewrite) {
     write_file(journal, line(entry("data/a.bin")));
-    ServiceFileFaults faults;
+    InjectedFaults faults;
     faults.fail(FileOp::OpenRead, kJournalName, EIO);
     auto rewritten = rewrite_journal(game, {"data/a.bin"}, &faults);
     ASSERT_FALSE(rewritten);

@@ -1,7 +1,6 @@
 #include "update/settings_migration.hpp"
 
 #include "platform/file_test_support.hpp"
-#include "update/service_file_faults.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +15,7 @@ using testing::exists_no_follow;
 using testing::kAnyTempFile;
 using testing::read_file;
 using testing::ScratchFolder;
-using testing::ServiceFileFaults;
+using testing::InjectedFaults;
 using testing::write_file;
 
 class SettingsMigration : public ::testing::Test {
@@ -106,7 +105,7 @@ TEST_F(SettingsMigration, FailuresNameTheirCauseAndLeaveNoTemporaryFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ServiceFileFaults faults;
+        InjectedFaults faults;
         faults.fail(c.op, c.entry, c.code);
         auto migrated = migrate_settings_file(folder(), "ZelvoraL2Client.ini", "system/L2Client.ini", &faults);
         if (c.expected.empty()) {
@@ -120,7 +119,7 @@ TEST_F(SettingsMigration, FailuresNameTheirCauseAndLeaveNoTemporaryFile) {
     }
     // The first failing pair stops the migration: the accounts pair is not tried.
     write_file(at("ZelvoraL2Accounts.ini"), "accounts");
-    ServiceFileFaults faults;
+    InjectedFaults faults;
     faults.fail(FileOp::OpenRead, "ZelvoraL2Client.ini", EIO);
     ASSERT_FALSE(migrate_client_settings(folder(), &faults));
     EXPECT_FALSE(fs::exists(at("system/L2Accounts.ini")));
@@ -138,7 +137,7 @@ TEST_F(SettingsMigration, RootCopiesGoOnlyOnceTheCurrentFileExists) {
     EXPECT_TRUE(fs::exists(at("system/ZelvoraL2Client.ini")));
 
     write_file(at("system/L2Accounts.ini"), "current");
-    ServiceFileFaults in_use;
+    InjectedFaults in_use;
     in_use.fail(FileOp::Remove, "ZelvoraL2Accounts.ini", EBUSY);
     auto refused = remove_legacy_root_settings(folder(), &in_use);
     ASSERT_FALSE(refused);

@@ -141,7 +141,7 @@ TEST_F(UpdateRunTest, FailedDownloadFallsBackToTheNextSource) {
             ASSERT_FALSE(fallback);
             EXPECT_EQ(fallback.error(), c.expected);
             EXPECT_EQ(selected.load(), 1u);  // the last failure ends the run without moving on
-            faults = ServiceFileFaults();
+            faults = InjectedFaults();
         } else {
             ASSERT_TRUE(fallback) << fallback.error();
             EXPECT_EQ(read_file(at(exe.path)), exe.content);
@@ -410,7 +410,7 @@ TEST_F(UpdateRunTest, FileInUseEndsTheRunWithoutTryingOtherSources) {
     EXPECT_TRUE(leftovers().empty());
 
     // Any other refusal of the move is the download's failure: the next source is tried.
-    faults = ServiceFileFaults();
+    faults = InjectedFaults();
     faults.fail(FileOp::Move, "l2.exe", EIO);
     auto failed = run(result);
     ASSERT_FALSE(failed);

@@ -9,7 +9,6 @@
 #include "support/recording_progress_sink.hpp"
 #include "update/folder_check.hpp"
 #include "update/manifest_fetch.hpp"
-#include "update/service_file_faults.hpp"
 #include "update/sha256.hpp"
 #include "update/update_run.hpp"
 
@@ -189,7 +188,7 @@ protected:
     HttpsTestServer server;
     ScratchFolder scratch;
     FakeClock clock;
-    ServiceFileFaults faults;
+    InjectedFaults faults;
     HookedSink sink;
     std::atomic<std::uint64_t> selected{0};
 

@@ -7,7 +7,6 @@
 #include "update/game_folder.hpp"
 #include "update/json_test_source.hpp"
 #include "update/manifest_validation.hpp"
-#include "update/service_file_faults.hpp"
 #include "update/service_file_write.hpp"
 
 #include <sys/stat.h>
@@ -26,7 +25,7 @@ namespace fs = std::filesystem;
 using testing::exists_no_follow;
 using testing::kAnyTempFile;
 using testing::read_file;
-using testing::ServiceFileFaults;
+using testing::InjectedFaults;
 using testing::stored_attributes;
 using testing::StringSource;
 using testing::write_file;
@@ -220,7 +219,7 @@ TEST_F(VerifiedCacheFileTest, LoadsNothingWhenTheCacheIsMissingOrInTheWay) {
 
 TEST_F(VerifiedCacheFileTest, AnOpenErrorMeansNoCache) {
     write_file(cache, kEntriesText);
-    ServiceFileFaults faults;
+    InjectedFaults faults;
     faults.fail(FileOp::OpenRead, kVerifiedCacheName, EACCES);
     auto loaded = load_verified_cache(game, &faults);
     ASSERT_FALSE(loaded);
@@ -275,7 +274,7 @@ TEST_F(VerifiedCacheFileTest, AFailedWriteLeavesTheOldCacheAndNoTemporaryFile) {
     write_file(cache, "[]");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        ServiceFileFaults faults;
+        InjectedFaults faults;
         faults.fail(c.op, c.name, c.code);
         auto written = write_verified_cache(game, kEntries, &faults);
         ASSERT_FALSE(written);
