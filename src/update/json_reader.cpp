@@ -615,20 +615,22 @@ bool JsonReader::open_container() {
     return true;
 }
 
-JsonNext JsonReader::next_element(bool first) {
+// One step inside an array or object: its end, or the next item after a comma.
+JsonNext JsonReader::next_in_container(bool first, char close, std::string_view eof_message,
+                                       std::string_view expected_comma_message) {
     int c = peek_after_whitespace();
-    if (c == kEnd) return fail_next(kEofList);
-    if (c == ']') {
+    if (c == kEnd) return fail_next(eof_message);
+    if (c == close) {
         ++cur_;
         --depth_;
         return JsonNext::end;
     }
     if (!first) {
         ++cur_;
-        if (c != ',') return fail_next(kExpectedListCommaOrEnd);
+        if (c != ',') return fail_next(expected_comma_message);
         c = peek_after_whitespace();
         if (c == kEnd) return fail_next(kEofValue);
-        if (c == ']') {
+        if (c == close) {
             ++cur_;
             return fail_next(kTrailingComma);
         }
@@ -636,25 +638,14 @@ JsonNext JsonReader::next_element(bool first) {
     return JsonNext::item;
 }
 
+JsonNext JsonReader::next_element(bool first) {
+    return next_in_container(first, ']', kEofList, kExpectedListCommaOrEnd);
+}
+
 JsonNext JsonReader::next_member(bool first) {
-    int c = peek_after_whitespace();
-    if (c == kEnd) return fail_next(kEofObject);
-    if (c == '}') {
-        ++cur_;
-        --depth_;
-        return JsonNext::end;
-    }
-    if (!first) {
-        ++cur_;
-        if (c != ',') return fail_next(kExpectedObjectCommaOrEnd);
-        c = peek_after_whitespace();
-        if (c == kEnd) return fail_next(kEofValue);
-        if (c == '}') {
-            ++cur_;
-            return fail_next(kTrailingComma);
-        }
-    }
-    if (c != '"') {
+    const JsonNext next = next_in_container(first, '}', kEofObject, kExpectedObjectCommaOrEnd);
+    if (next != JsonNext::item) return next;
+    if (peek_after_whitespace() != '"') {
         ++cur_;
         return fail_next(kKeyMustBeString);
     }

@@ -101,6 +101,8 @@ private:
     bool refill();
     bool fail_without_position(std::string message);
     JsonNext fail_next(std::string_view message);
+    JsonNext next_in_container(bool first, char close, std::string_view eof_message,
+                               std::string_view expected_comma_message);
     void begin_capture();
     std::string_view end_capture();
     template <bool Decode>
