@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,7 +38,15 @@ Status<IoError> rename_no_replace(int from_dir, const char* from, int to_dir, co
     if (::renameat2(from_dir, from, to_dir, to, RENAME_NOREPLACE) == 0) return done;
     if (errno != EINVAL && errno != ENOSYS) return fail(IoError::from_errno(errno));
     // A file system without RENAME_NOREPLACE: a hard link also refuses an existing target.
-    if (::linkat(from_dir, from, to_dir, to, 0) != 0) return fail(IoError::from_errno(errno));
+    if (::linkat(from_dir, from, to_dir, to, 0) != 0) {
+        if (errno != EPERM && errno != EOPNOTSUPP) return fail(IoError::from_errno(errno));
+        // No hard links either: look first, then move (a small window, but no false "in use").
+        struct stat existing {};
+        if (::fstatat(to_dir, to, &existing, AT_SYMLINK_NOFOLLOW) == 0) return fail(IoError::from_errno(EEXIST));
+        if (errno != ENOENT) return fail(IoError::from_errno(errno));
+        if (::renameat(from_dir, from, to_dir, to) != 0) return fail(IoError::from_errno(errno));
+        return done;
+    }
     if (::unlinkat(from_dir, from, 0) != 0 && errno != ENOENT) {
         // Half a move: take the new name back, so the temporary file is still ours to remove.
         const int error = errno;

@@ -29,7 +29,8 @@ std::string digest_mismatch(const Entry& target) { return std::string(kDigestMis
 
 void report_streaming_progress(UpdateRun& run, std::uint64_t attempt_bytes, std::chrono::steady_clock::time_point now) {
     const std::uint64_t done = run.completed_bytes + attempt_bytes;
-    const SpeedReading reading = run.window.read(now, done, run.state.total_bytes, run.check.manifest.sources.size());
+    const SpeedReading reading = run.window.read(now, done + run.waiting_bytes, run.state.total_bytes,
+                                                 run.check.manifest.sources.size());
     run.state.done_bytes = done;
     run.state.bytes_per_second = reading.bytes_per_second;
     run.state.remaining_seconds = reading.remaining_seconds;

@@ -45,9 +45,11 @@ struct UpdateRun {
     const UpdateEnvironment& environment;
     HttpClient& client;          // one for the whole run, so its connections are reused
     PatchState state;            // the run's progress record; events are copies of it
-    // Target sizes of the items that need the network no more: done, or downloaded and waiting
-    // to be installed with their group.
+    // Target sizes of the items done (installed or found present): the progress's done bytes.
     std::uint64_t completed_bytes = 0;
+    // Target sizes of the files downloaded and waiting to be installed with their group: they
+    // count for the measured speed, not yet as done.
+    std::uint64_t waiting_bytes = 0;
     SpeedWindow window;
 };
 

@@ -31,14 +31,14 @@ public:
         for (const NeededItem& item : run_.check.needed_items) {
             const bool grouped = joins_group(item);
             if (!grouped) {
-                if (auto installed = install_group(false); !installed) return installed;
+                if (auto installed = install_group(); !installed) return installed;
             }
             if (auto installed = install(item, 0, grouped); !installed) return end_with(std::move(installed).error());
             if (group_due()) {
-                if (auto installed = install_group(false); !installed) return installed;
+                if (auto installed = install_group(); !installed) return installed;
             }
         }
-        return install_group(false);
+        return install_group();
     }
 
 private:
@@ -61,7 +61,7 @@ private:
         for (;;) {
             const std::uint64_t used = run_.selected_source.load();
             if (used >= sources_) return fail(std::string(kNoSuchSourceText));
-            run_.window.follow_source(used, run_.environment.now(), run_.completed_bytes);
+            run_.window.follow_source(used, run_.environment.now(), run_.completed_bytes + run_.waiting_bytes);
             run_.state.source = used;
 
             auto url = object_url(check.manifest.sources[used], item.target.sha256);
@@ -110,7 +110,7 @@ private:
         if (group_.empty()) group_started_ = run_.environment.now();
         group_.push_back(WaitingFile{&item, std::move(target), std::move(file), used, failed_attempts});
         group_bytes_ += item.target.size;
-        run_.completed_bytes += item.target.size;
+        run_.waiting_bytes += item.target.size;
     }
 
     bool group_due() const {
@@ -121,20 +121,21 @@ private:
 
     // Flushes the waiting files together, then installs them one by one in order. A file whose
     // flush, last check or move fails is an attempt that failed, tried again at once from the
-    // next source. `stopping`: the run was stopped after these files were fetched; they are
-    // installed as they would have been before the stop, without retries.
-    Status<> install_group(bool stopping) {
+    // next source. A stop drops the files that are still waiting (their temporary files go with
+    // them): it ends the run at once rather than after another round of flushes.
+    Status<> install_group() {
         std::vector<WaitingFile> group = std::exchange(group_, {});
         group_bytes_ = 0;
+        run_.waiting_bytes = 0;
         // Every file's writeback is under way before the first flush waits: the flushes then
         // share journal commits instead of paying one each.
         for (WaitingFile& waiting : group) start_writeback(waiting.file.fd());
         std::vector<std::optional<std::string>> flush_errors(group.size());
         for (std::size_t i = 0; i < group.size(); ++i) {
+            if (run_.stop.stop_requested()) return fail(cancelled_error());
             if (auto synced = group[i].file.sync(); !synced) flush_errors[i] = synced.error().description();
         }
 
-        const std::stop_token checks = stopping ? std::stop_token() : run_.stop;
         for (std::size_t i = 0; i < group.size(); ++i) {
             WaitingFile& waiting = group[i];
             const NeededItem& item = *waiting.item;
@@ -142,27 +143,28 @@ private:
             if (flush_errors[i]) {
                 error = std::move(*flush_errors[i]);
             } else {
-                auto outcome = install_fetched_file(run_.check, checks, item, waiting.target, std::move(waiting.file),
-                                                    true, run_.environment.faults);
+                auto outcome = install_fetched_file(run_.check, run_.stop, item, waiting.target,
+                                                    std::move(waiting.file), true, run_.environment.faults);
                 if (outcome) {
+                    run_.completed_bytes += item.target.size;
                     if (auto recorded = record_done(item, *outcome); !recorded) return recorded;
                     continue;
                 }
                 error = std::move(outcome).error();
             }
-            run_.completed_bytes -= item.target.size;  // back to the network
-            if (stopping) return fail(std::move(error));
             if (auto next = after_failure(std::move(error), waiting.used, waiting.failed_attempts); !next) return next;
             if (auto retried = install(item, waiting.failed_attempts, false); !retried) return retried;
         }
         return done;
     }
 
-    // The run ends with `error`; the files fetched before it are installed first. A failure
-    // among them came earlier in the order and is the one reported, except after a stop.
+    // The run ends with `error`. Unless it was stopped, the files fetched before it are
+    // installed first, as the one-by-one order would have left them; a failure among them came
+    // earlier in the order and is the one reported. A stop drops them.
     Status<> end_with(std::string error) {
-        const bool stopping = error == kCancelledText;
-        if (auto installed = install_group(stopping); !installed && !stopping) return installed;
+        if (error != kCancelledText) {
+            if (auto installed = install_group(); !installed) return installed;
+        }
         return fail(std::move(error));
     }
 

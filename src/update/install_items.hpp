@@ -10,8 +10,9 @@
 // checked once more, moved into place, journaled and counted. Every file is still flushed
 // before it replaces its target. A group is installed when it is full or old, before a larger
 // file or a language variant (whose check reads settings files that the group may hold) is
-// fetched, after the last item, and before the run ends with an error or a stop, so a run that
-// ends early leaves what the one-by-one order leaves.
+// fetched, after the last item, and before the run ends with an error, so a run that fails
+// leaves what the one-by-one order leaves. A stop ends the run at once instead: the files still
+// waiting are dropped with their temporary files and fetched again by the next run.
 
 #include "platform/result.hpp"
 #include "update/download.hpp"

@@ -259,10 +259,13 @@ TEST_F(UpdateRunTest, SwitchAfterTheLastChunkDiscardsTheCompleteFile) {
     EXPECT_TRUE(leftovers().empty());
 }
 
+// A file installed on its own before the stop stays, journaled; a small file fetched but still
+// waiting for its group is dropped with its temporary file: the stop ends the run at once.
 TEST_F(UpdateRunTest, StopDuringADownloadEndsAtOnceAndLeavesNothingBehind) {
-    const ClientFile exe = launch_file();
+    const ClientFile exe = launch_file(pattern_bytes(300'000, 3));  // too large to wait for a group
+    const ClientFile small{"data/small.bin", "fetched, waiting for its group"};
     const ClientFile big{"data/big.bin", pattern_bytes(64'000, 4)};
-    publish({exe, big}, 1);
+    publish({exe, small, big}, 1);
     ScriptedReply stalls;
     stalls.chunks = pieces_of(big.content, 8'000);
     stalls.stall_after_chunks = 1;  // then nothing for 30 s
@@ -290,13 +293,15 @@ TEST_F(UpdateRunTest, StopDuringADownloadEndsAtOnceAndLeavesNothingBehind) {
     ASSERT_FALSE(updated);
     EXPECT_EQ(updated.error(), "ZELVORA_CANCELLED");
     EXPECT_LT(took, 3s);  // not the stall, not the read time-out
-    EXPECT_EQ(read_file(at(exe.path)), exe.content);  // the earlier file stays, journaled
+    EXPECT_EQ(read_file(at(exe.path)), exe.content);
     auto journal = read_journal(folder());
     ASSERT_TRUE(journal);
     EXPECT_TRUE(journal->contains("system/l2.exe"));
+    EXPECT_FALSE(journal->contains("data/small.bin"));
+    EXPECT_FALSE(fs::exists(at(small.path)));
     EXPECT_FALSE(fs::exists(at(big.path)));
     EXPECT_TRUE(leftovers().empty());
-    EXPECT_EQ(object_requests().size(), 2u);  // no other source was tried
+    EXPECT_EQ(object_requests().size(), 3u);  // no other source was tried
 }
 
 TEST_F(UpdateRunTest, StopBeforeTheRunStartsChangesNothing) {
