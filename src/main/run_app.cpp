@@ -71,7 +71,12 @@ int run_app_with(AppRunOptions options) {
 
     std::optional<Result<AppContext>> built;
     auto started = run_on_thread_with_stack(kContextThreadStack, [&built] {
-        built.emplace(build_context(ASSET_TABLE, PROGRAM_ICON_FILE));
+        // An exception must not cross the thread's edge (that would abort): it is a failure too.
+        try {
+            built.emplace(build_context(ASSET_TABLE, PROGRAM_ICON_FILE));
+        } catch (const std::exception& error) {
+            built.emplace(fail(std::string(error.what())));
+        }
     });
     if (!started) {
         std::fprintf(stderr, "%s: %s\n", kContextThreadFailureText, started.error().c_str());

@@ -3,14 +3,13 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <cmath>
 
 namespace zelvora {
 namespace {
 
-int logical(int device_pixels, int scale) {
-    return static_cast<int>(std::lround(static_cast<double>(device_pixels) / scale));
-}
+// Rounded up: at a scale that does not divide the size (3), the page keeps at least its
+// 1024 × 768 layout pixels instead of overflowing by one.
+int logical(int device_pixels, int scale) { return (device_pixels + scale - 1) / scale; }
 
 GdkDevice* pointer_device(GtkWidget* widget) {
     GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(widget));

@@ -64,7 +64,8 @@ void LoopbackServer::handle(SoupServer*, void* message, const char*, void*, void
 
     PageRequest request;
     request.method = soup_server_message_get_method(msg);
-    if (const char* host = soup_message_headers_get_one(in, "Host")) request.host = host;
+    // One Host header only: a list of several would let a request carry ours beside another.
+    if (const char* host = soup_message_headers_get_list(in, "Host")) request.host = host;
     const char* path = g_uri_get_path(soup_server_message_get_uri(msg));
     request.url_path = path != nullptr ? path : "";
     // Several Range headers join into one list, which then reads as several ranges.
@@ -73,6 +74,10 @@ void LoopbackServer::handle(SoupServer*, void* message, const char*, void*, void
     request.has_if_range = soup_message_headers_get_one(in, "If-Range") != nullptr;
 
     PageAnswer answer = answer_page_request(request, self->host_, *self->files_);
+    // Our answer already honours or ignores the range. Left on the request, libsoup would turn a
+    // whole-file answer into a multipart one itself, a copy of the file per listed range.
+    // (request.range points into the header, so this comes after answering.)
+    soup_message_headers_remove(in, "Range");
 
     SoupMessageHeaders* out = soup_server_message_get_response_headers(msg);
     for (const auto& [name, value] : answer.headers) {

@@ -7,25 +7,22 @@ namespace {
 
 using Shared = detail::MainQueueShared;
 
+// Takes one job at a time from the shared list. While a job runs, a post schedules another
+// source; if the job runs a nested main loop (a dialog), that source goes on with the same list
+// in its order, so no job overtakes an older one.
 gboolean drain(gpointer data) {
     auto& shared = *static_cast<std::shared_ptr<Shared>*>(data);
-    std::deque<std::function<void()>> jobs;
-    {
-        std::lock_guard lock(shared->mutex);
-        if (shared->closed) return G_SOURCE_REMOVE;
-        jobs.swap(shared->jobs);
-        // A job posted from now on schedules a new source, which runs after this one returns,
-        // so the order of the jobs is kept.
-        shared->scheduled = false;
-    }
-    for (auto& job : jobs) {
+    for (;;) {
+        std::function<void()> job;
         {
             std::lock_guard lock(shared->mutex);
-            if (shared->closed) break;
+            shared->scheduled = false;
+            if (shared->closed || shared->jobs.empty()) return G_SOURCE_REMOVE;
+            job = std::move(shared->jobs.front());
+            shared->jobs.pop_front();
         }
         job();
     }
-    return G_SOURCE_REMOVE;
 }
 
 void free_shared(gpointer data) { delete static_cast<std::shared_ptr<Shared>*>(data); }

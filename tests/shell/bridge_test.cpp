@@ -181,5 +181,30 @@ TEST(MainQueue, JobsPostedFromAJobRunAfterItAndJobsAfterTheQueueIsGoneAreDropped
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 }
 
+// A job that runs a nested main loop (as a modal dialog does): the jobs behind it run inside
+// that loop in their order, and a job posted meanwhile never overtakes them.
+TEST(MainQueue, NestedMainLoopKeepsTheOrder) {
+    MainQueue queue;
+    std::vector<int> order;
+    std::atomic<int> ran{0};
+    queue.post([&] {
+        order.push_back(1);
+        queue.post([&] {
+            order.push_back(4);
+            ++ran;
+        });
+        while (ran.load() < 3) g_main_context_iteration(nullptr, TRUE);  // the "dialog"
+        ++ran;
+    });
+    for (int n : {2, 3}) {
+        queue.post([&, n] {
+            order.push_back(n);
+            ++ran;
+        });
+    }
+    run_until(ran, 4);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
+}
+
 }  // namespace
 }  // namespace zelvora

@@ -60,8 +60,11 @@ public:
     std::optional<PageFile> open(std::string_view url_path) override {
         std::string key(url_path);
         if (key.empty() || key == "/") key = "/index.html";
-        if (key.find("..") != std::string::npos) return std::nullopt;
-        auto bytes = read_bytes(folder_ / key.substr(1));
+        const std::size_t start = key.find_first_not_of('/');
+        if (start == std::string::npos) return std::nullopt;
+        const std::filesystem::path relative = std::filesystem::path(key.substr(start)).lexically_normal();
+        if (key.find("..") != std::string::npos || relative.empty() || relative.is_absolute()) return std::nullopt;
+        auto bytes = read_bytes(folder_ / relative);
         if (!bytes) return built_in_.open(url_path);
         PageFile file;
         file.media_type = media_type_for(key);
