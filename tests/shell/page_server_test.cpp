@@ -271,6 +271,24 @@ TEST_F(LoopbackServerTest, ServesOnLoopbackWithTheOwnOriginOnly) {
     EXPECT_EQ(observed.size(), 5u);
 }
 
+// Requests that our answer serves whole must reach the wire whole: the HTTP library must not
+// turn them into ranges of its own (one copy of the file per listed range).
+TEST_F(LoopbackServerTest, WholeFileAnswersStayWholeOnTheWire) {
+    std::string many = "bytes=0-";
+    for (int i = 0; i < 200; ++i) many += ",0-";
+    std::optional<httplib::Response> several, guarded;
+    with_client([&](httplib::Client& http) {
+        if (auto r = http.Get("/art/video.mp4", {{"Range", many}})) several = *r;
+        if (auto r = http.Get("/art/video.mp4", {{"Range", "bytes=0-9"}, {"If-Range", "\"v1\""}})) guarded = *r;
+    });
+    ASSERT_TRUE(several && guarded);
+    for (const httplib::Response* response : {&*several, &*guarded}) {
+        EXPECT_EQ(response->status, 200);
+        EXPECT_EQ(response->body.size(), 1000u);
+        EXPECT_EQ(response->get_header_value("Content-Type"), "video/mp4");
+    }
+}
+
 TEST_F(LoopbackServerTest, FallsBackToAnyPortWhenThePreferredOneIsTaken) {
     auto second = LoopbackServer::start(std::make_unique<FakeFiles>(), server->port());
     ASSERT_TRUE(second) << second.error();
