@@ -44,6 +44,7 @@ struct PackedFile {
     std::string key;
     std::string media_type;
     Bytes stored;
+    std::string script_hash;  // the page script only: the digest of the very bytes compressed
 };
 
 [[noreturn]] void die(const std::string& message) { throw std::runtime_error(message); }
@@ -141,7 +142,7 @@ std::vector<PackedFile> pack_folder(const fs::path& folder) {
     struct Pending {
         std::string key;
         std::string media_type;
-        std::future<Bytes> stored;
+        std::future<std::pair<Bytes, std::string>> packed;
     };
     std::vector<Pending> pending;
     for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
@@ -155,23 +156,29 @@ std::vector<PackedFile> pack_folder(const fs::path& folder) {
         const std::string key = "/" + path.lexically_relative(folder).generic_string();
         const bool text = media_type->starts_with("text/");
         pending.push_back({key, *media_type, std::async(std::launch::async, [path, text, key] {
-                               return compress(read_file(path), text, key);
+                               const Bytes input = read_file(path);
+                               std::string hash = key == kPageScript ? script_hash_source(input) : std::string();
+                               return std::make_pair(compress(input, text, key), std::move(hash));
                            })});
     }
 
     std::vector<PackedFile> files;
-    for (Pending& item : pending) files.push_back({item.key, item.media_type, item.stored.get()});
+    for (Pending& item : pending) {
+        auto [stored, hash] = item.packed.get();
+        files.push_back({item.key, item.media_type, std::move(stored), std::move(hash)});
+    }
     std::sort(files.begin(), files.end(), [](const PackedFile& a, const PackedFile& b) { return a.key < b.key; });
     return files;
 }
 
 int run(const fs::path& folder, const fs::path& icon_path, const fs::path& output) {
     const std::vector<PackedFile> files = pack_folder(folder);
-    if (std::none_of(files.begin(), files.end(), [](const PackedFile& f) { return f.key == kPageScript; })) {
+    const auto script = std::find_if(files.begin(), files.end(), [](const PackedFile& f) { return f.key == kPageScript; });
+    if (script == files.end()) {
         die(folder.string() + " has no page script updater.js");
     }
-    // Hash the script as it is on disk; compress() proved the stream decodes to these bytes.
-    const std::string script_hash = script_hash_source(read_file(folder / "updater.js"));
+    // The digest of the bytes that were compressed, not of a second read that may differ.
+    const std::string script_hash = script->script_hash;
     const Bytes icon = read_file(icon_path);
 
     fs::create_directories(output);
