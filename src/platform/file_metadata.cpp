@@ -64,6 +64,14 @@ Result<FileMetadata, IoError> metadata_at(int dirfd, const std::string& name) {
     return result;
 }
 
+Result<FileKind, IoError> kind_at(int dirfd, const std::string& name) {
+    struct statx info {};
+    if (::statx(dirfd, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE, &info) != 0) {
+        return fail(IoError::from_errno(errno));
+    }
+    return kind_of(info.stx_mode);
+}
+
 Result<FileMetadata, IoError> metadata(const AnchoredPath& path) {
     if (int fault = path.injected_fault(FileOp::Metadata)) return fail(IoError::from_errno(fault));
     auto dir = path.folder();

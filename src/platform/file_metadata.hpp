@@ -36,6 +36,10 @@ struct FileMetadata {
 // The entry `name` inside the folder `dirfd`.
 Result<FileMetadata, IoError> metadata_at(int dirfd, const std::string& name);
 
+// Only the kind of the entry itself (a link is not followed): what walking a path needs, without
+// the cost of reading the stored attributes.
+Result<FileKind, IoError> kind_at(int dirfd, const std::string& name);
+
 // The leaf of an anchored path; ENOENT while its folder is missing.
 Result<FileMetadata, IoError> metadata(const AnchoredPath& path);
 

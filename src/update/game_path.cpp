@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/file_attributes.hpp"
 #include "platform/file_metadata.hpp"
 
 namespace zelvora {
@@ -78,15 +77,15 @@ Result<GamePath, std::string> resolve_in_game_folder(const std::filesystem::path
             continue;
         }
         int fault = faults ? faults->inject(FileOp::Metadata, piece) : 0;
-        auto found = fault ? Result<FileMetadata, IoError>(fail(IoError::from_errno(fault))) : metadata_at(dir.get(), piece);
+        auto found = fault ? Result<FileKind, IoError>(fail(IoError::from_errno(fault))) : kind_at(dir.get(), piece);
         if (!found) {
             if (found.error().kind() == IoErrorKind::NotFound) return answer(std::move(dir), index);
             return fail(found.error().description());
         }
-        const std::uint32_t attributes = found->attributes;
-        if (attributes & kAttributeReparsePoint) return blocked();
-        if (!last && !(attributes & kAttributeDirectory)) return blocked();
-        if (last && (attributes & kAttributeDirectory)) return blocked();
+        const FileKind kind = *found;
+        if (kind == FileKind::SymbolicLink) return blocked();
+        if (!last && kind != FileKind::Directory) return blocked();
+        if (last && kind == FileKind::Directory) return blocked();
         if (last) break;
 
         auto next = open_folder_at(dir.get(), piece);
