@@ -276,7 +276,8 @@ TEST_F(UpdateRunTest, StopDuringADownloadEndsAtOnceAndLeavesNothingBehind) {
     std::promise<void> streaming;
     bool signalled = false;
     sink.hook = [&](const PatchState& state) {
-        if (!signalled && state.done_bytes > exe.content.size()) {
+        // Only the big file's bytes go past both earlier files: it is streaming.
+        if (!signalled && state.done_bytes > exe.content.size() + small.content.size()) {
             signalled = true;
             streaming.set_value();
         }
