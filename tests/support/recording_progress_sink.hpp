@@ -2,7 +2,7 @@
 // A progress sink that keeps a copy of every record it is given, for tests of the producers.
 // Safe to feed from several threads.
 
-#include "update/progress_sink.hpp"
+#include "engine/progress/progress_sink.hpp"
 
 #include <cstddef>
 #include <mutex>

@@ -1,0 +1,3 @@
+include(${CMAKE_SOURCE_DIR}/bench/support/support.cmake)
+add_executable(bench_catalogue ${CMAKE_SOURCE_DIR}/bench/engine/catalogue/catalogue_bench.cpp)
+target_link_libraries(bench_catalogue PRIVATE zelvora_catalogue zelvora_bench_support nlohmann_json::nlohmann_json)

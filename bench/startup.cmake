@@ -1,3 +1,0 @@
-# Start-up time: the launcher with probes, measured by bench/startup.sh.
-add_executable(bench_startup_probe ${CMAKE_SOURCE_DIR}/bench/startup_probe.cpp)
-target_link_libraries(bench_startup_probe PRIVATE zelvora_app)

@@ -1,0 +1,10 @@
+# run_app and the start-up error box; the executable is only main() around it.
+zelvora_module(app
+  SOURCES
+    src/app/entry/run_app.cpp
+    src/app/entry/message_box.cpp
+  DEPS zelvora_startup zelvora_shell zelvora_commands zelvora_browser_gio)
+
+add_executable(zelvora-launcher ${CMAKE_SOURCE_DIR}/src/app/entry/main.cpp)
+target_link_libraries(zelvora-launcher PRIVATE zelvora_app)
+set_target_properties(zelvora-launcher PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

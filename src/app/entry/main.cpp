@@ -1,0 +1,3 @@
+#include "app/entry/run_app.hpp"
+
+int main() { zelvora::run_app(); }

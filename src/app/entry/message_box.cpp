@@ -1,0 +1,63 @@
+#include "app/entry/message_box.hpp"
+
+#include "config/app_config/app_config.hpp"
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <string>
+
+namespace zelvora {
+namespace {
+
+GtkMessageType message_type(unsigned style) {
+    switch (style & 0xF0u) {
+        case 0x10: return GTK_MESSAGE_ERROR;
+        case 0x20: return GTK_MESSAGE_QUESTION;
+        case 0x30: return GTK_MESSAGE_WARNING;
+        case 0x40: return GTK_MESSAGE_INFO;
+        default: return GTK_MESSAGE_OTHER;
+    }
+}
+
+void add_buttons(GtkDialog* dialog, unsigned style) {
+    switch (style & 0x0Fu) {
+        case 1:
+            gtk_dialog_add_buttons(dialog, "OK", GTK_RESPONSE_OK, "Cancel", GTK_RESPONSE_CANCEL, nullptr);
+            break;
+        case 3:
+            gtk_dialog_add_buttons(dialog, "Yes", GTK_RESPONSE_YES, "No", GTK_RESPONSE_NO, "Cancel",
+                                   GTK_RESPONSE_CANCEL, nullptr);
+            break;
+        case 4:
+            gtk_dialog_add_buttons(dialog, "Yes", GTK_RESPONSE_YES, "No", GTK_RESPONSE_NO, nullptr);
+            break;
+        default:
+            gtk_dialog_add_buttons(dialog, "OK", GTK_RESPONSE_OK, nullptr);
+            break;
+    }
+}
+
+}  // namespace
+
+bool message_box(std::string_view text, unsigned style) {
+    const std::string message(text);
+    if (!gtk_init_check(nullptr, nullptr)) {
+        std::fprintf(stderr, "%s\n", message.c_str());
+        std::fflush(stderr);
+        return false;
+    }
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, message_type(style),
+                                               GTK_BUTTONS_NONE, "%s", message.c_str());
+    add_buttons(GTK_DIALOG(dialog), style);
+    const std::string caption(kMainWindowTitle);
+    gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
+    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+    gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+    const int response = gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+    while (gtk_events_pending()) gtk_main_iteration();
+    return response == GTK_RESPONSE_YES;
+}
+
+}  // namespace zelvora

@@ -1,0 +1,129 @@
+#include "app/entry/run_app.hpp"
+
+#include "config/app_config/app_config.hpp"
+#include "app/startup/big_stack_thread.hpp"
+#include "app/commands/dispatcher.hpp"
+#include "app/entry/message_box.hpp"
+#include "app/startup/program_file.hpp"
+#include "app/startup/setup_app.hpp"
+#include "app/startup/startup_error.hpp"
+#include "app/commands/task_runner.hpp"
+#include "platform/browser/browser_gio.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+namespace zelvora {
+namespace {
+
+// The web-view runtime gate: whether start-up goes on. The engine is linked into the program,
+// so the runtime is always present here; the gate with its dialogs is a module of its own.
+bool web_view_runtime_gate() { return true; }
+
+// Removing the previous launcher copy after a self-update is a module of its own; this is
+// where the setup hook starts it.
+void start_previous_copy_cleanup() {}
+
+// What the commands share for the rest of the run, made by the setup hook.
+struct Runtime {
+    Shell* shell = nullptr;
+    // Shared with the shell, so tasks still running when the shell is gone emit into a sink
+    // that drops their events.
+    std::shared_ptr<EventSink> events;
+    std::shared_ptr<LauncherState> state;
+    GioBrowserOpener browser;
+    TaskRunner* tasks = nullptr;
+    std::optional<CommandContext> commands;
+};
+
+class ShellSetupHost final : public SetupHost {
+public:
+    explicit ShellSetupHost(Runtime& runtime) : runtime_(runtime) {}
+
+    AppWindow* find_window(std::string_view label) override { return runtime_.shell->window(label); }
+    Result<std::filesystem::path> config_folder() override { return runtime_.shell->config_folder(); }
+    Result<std::filesystem::path> data_folder() override { return runtime_.shell->data_folder(); }
+    Result<std::filesystem::path> program_file() override { return running_program_file(); }
+    void manage_state(std::shared_ptr<LauncherState> state) override {
+        runtime_.state = std::move(state);
+        runtime_.commands.emplace(CommandContext{*runtime_.state, *runtime_.events,
+                                                 runtime_.browser, *runtime_.tasks});
+    }
+    void spawn_previous_cleanup() override { start_previous_copy_cleanup(); }
+
+private:
+    Runtime& runtime_;
+};
+
+// Worker threads may still run a task (a download, a check) when the window closes. The process
+// ends without waiting for them: a closed launcher must not linger without a window. Lock files
+// left behind are unheld, which the next start and the next lock clear.
+[[noreturn]] void end_process(int code) {
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
+}  // namespace
+
+int run_app_with(AppRunOptions options) {
+    if (!web_view_runtime_gate()) return 0;
+
+    std::optional<Result<AppContext>> built;
+    auto started = run_on_thread_with_stack(kContextThreadStack, [&built] {
+        // An exception must not cross the thread's edge (that would abort): it is a failure too.
+        try {
+            built.emplace(build_context(ASSET_TABLE, PROGRAM_ICON_FILE));
+        } catch (const std::exception& error) {
+            built.emplace(fail(std::string(error.what())));
+        }
+    });
+    if (!started) {
+        std::fprintf(stderr, "%s: %s\n", kContextThreadFailureText, started.error().c_str());
+        return kContextFailureExitCode;
+    }
+    if (!built || !*built) {
+        std::fprintf(stderr, "the application context failed during creation: %s\n",
+                     built ? built->error().c_str() : "no context");
+        return kContextFailureExitCode;
+    }
+    const AppContext& context = built->value();
+
+    // Never destroyed once the loop has run (end_process skips destructors), so closing the
+    // window does not wait for the tasks it runs.
+    ThreadTaskRunner tasks;
+    Runtime runtime;
+    runtime.tasks = &tasks;
+    ShellSetupHost host(runtime);
+
+    ShellHooks hooks;
+    hooks.setup = [&host] { return setup_app(host); };
+    hooks.commands = [&runtime, extra = std::move(options.extra_commands)](CommandCall call) {
+        if (extra && extra(call, *runtime.events)) return;
+        auto reply = call.reply;
+        const std::string name = call.name;
+        if (!runtime.commands) {
+            reply->reject("the launcher is not ready");
+            return;
+        }
+        if (!invoke_handler(*runtime.commands, std::move(call))) {
+            reply->reject("command " + name + " not found");
+        }
+    };
+
+    auto shell = Shell::build(context, std::move(hooks), std::move(options.shell));
+    if (!shell) {
+        message_box(startup_error_text(shell.error()), kBoxOk | kBoxIconError);
+        return 0;
+    }
+    runtime.shell = shell->get();
+    runtime.events = runtime.shell->events();
+    const int code = (*shell)->run();
+    // The web view and its processes are shut down in order; what the tasks use stays.
+    shell->reset();
+    end_process(code);
+}
+
+void run_app() { end_process(run_app_with({})); }
+
+}  // namespace zelvora

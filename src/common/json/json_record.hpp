@@ -1,0 +1,105 @@
+#pragma once
+// Reading a record described by a small field table, in either of its two JSON forms: an object
+// by field name (any order, unknown keys skipped, a repeated field an error) or an array of the
+// values in field order. Reading a list of values.
+
+#include "common/json/json_reader.hpp"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelvora {
+
+enum class JsonPresence {
+    required,      // in both forms
+    optional_key,  // may be absent from the object form; the array form must hold it
+    optional,      // may be absent from the object form and left out at the end of the array form
+};
+
+// One field of a record's table, in the record's field order, for example
+//   constexpr JsonField<Entry> kEntryFields[] = {
+//       {"path", [](JsonReader& r, Entry& e) { return r.read_string(e.path); }}, ...};
+// and then json_read_record<Entry>(reader, "struct Entry", kEntryFields, entry).
+template <class Record>
+struct JsonField {
+    std::string_view name;
+    bool (*read)(JsonReader&, Record&);  // false: the reader holds the error
+    JsonPresence presence = JsonPresence::required;
+};
+
+// Reads a list: a JSON array whose elements `read_element(reader, element)` reads.
+template <class T, class ReadElement>
+bool json_read_list(JsonReader& reader, std::vector<T>& out, ReadElement read_element) {
+    if (reader.peek_after_whitespace() != '[') return reader.fail_invalid_type("a sequence");
+    if (!reader.open_container()) return false;
+    out.clear();
+    for (bool first = true;; first = false) {
+        const JsonNext next = reader.next_element(first);
+        if (next != JsonNext::item) return next == JsonNext::end;
+        if (!read_element(reader, out.emplace_back())) return false;
+    }
+}
+
+// Reads one record into `out`, whose fields not in the document keep their values.
+// `record_name` is how errors name it: "struct Entry".
+template <class Record>
+bool json_read_record(JsonReader& reader, std::string_view record_name,
+                      std::span<const JsonField<Record>> fields, Record& out) {
+    const int first_byte = reader.peek_after_whitespace();
+
+    if (first_byte == '{') {
+        if (!reader.open_container()) return false;
+        std::uint64_t seen = 0;  // records have at most 64 fields
+        for (bool first = true;; first = false) {
+            const JsonNext next = reader.next_member(first);
+            if (next == JsonNext::failed) return false;
+            if (next == JsonNext::end) break;
+            std::string_view key;
+            if (!reader.read_key(key)) return false;
+            std::size_t index = 0;
+            while (index < fields.size() && fields[index].name != key) ++index;
+            if (index == fields.size()) {
+                if (!reader.read_colon() || !reader.skip_value()) return false;
+                continue;
+            }
+            const std::uint64_t bit = std::uint64_t{1} << index;
+            if (seen & bit) return reader.fail("duplicate field `" + std::string(fields[index].name) + "`");
+            seen |= bit;
+            if (!reader.read_colon() || !fields[index].read(reader, out)) return false;
+        }
+        for (std::size_t index = 0; index < fields.size(); ++index) {
+            if (fields[index].presence == JsonPresence::required && !(seen & (std::uint64_t{1} << index))) {
+                return reader.fail("missing field `" + std::string(fields[index].name) + "`");
+            }
+        }
+        return true;
+    }
+
+    if (first_byte == '[') {
+        if (!reader.open_container()) return false;
+        for (std::size_t index = 0; index < fields.size(); ++index) {
+            const JsonNext next = reader.next_element(index == 0);
+            if (next == JsonNext::failed) return false;
+            if (next == JsonNext::end) {
+                // The `]` is consumed; only optional values may be missing, at the end.
+                for (std::size_t rest = index; rest < fields.size(); ++rest) {
+                    if (fields[rest].presence != JsonPresence::optional) {
+                        return reader.fail("invalid length " + std::to_string(index) + ", expected " +
+                                           std::string(record_name) + " with " +
+                                           std::to_string(fields.size()) + " elements");
+                    }
+                }
+                return true;
+            }
+            if (!fields[index].read(reader, out)) return false;
+        }
+        return reader.end_fixed_array();
+    }
+
+    return reader.fail_invalid_type(record_name);
+}
+
+}  // namespace zelvora

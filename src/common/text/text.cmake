@@ -1,0 +1,3 @@
+zelvora_module(text
+  SOURCES src/common/text/text_case.cpp
+  DEPS ICU::uc)

@@ -1,0 +1,138 @@
+#include "engine/catalogue/manifest_validation.hpp"
+
+#include "engine/catalogue/path_hash_set.hpp"
+#include "engine/paths/path_rules.hpp"
+#include "common/text/text_case.hpp"
+#include "common/url/url.hpp"
+
+#include <deque>
+#include <unordered_map>
+#include <vector>
+
+namespace zelvora {
+namespace {
+
+constexpr std::uint32_t kSupportedSchema = 1;
+constexpr std::size_t kVersionBytes = 36;
+constexpr std::string_view kLaunchPath = "system/l2.exe";
+constexpr std::size_t kDigestBytes = 64;
+constexpr std::size_t kMaxSourceNameBytes = 255;
+
+bool is_hex_or_hyphen(char c) {
+    return c == '-' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool is_lower_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+bool has_known_structure(const Manifest& m) {
+    if (m.schema != kSupportedSchema) return false;
+    if (m.version.size() != kVersionBytes) return false;
+    for (char c : m.version) {
+        if (!is_hex_or_hyphen(c)) return false;
+    }
+    if (m.launch.size() != kLaunchPath.size() || !ascii_iequals(m.launch, kLaunchPath)) return false;
+    return !m.files.empty() && m.files.size() <= MAX_CATALOGUE_FILES;
+}
+
+bool is_valid_digest(std::string_view digest) {
+    if (digest.size() != kDigestBytes) return false;
+    for (char c : digest) {
+        if (!is_lower_hex(c)) return false;
+    }
+    return true;
+}
+
+bool is_ascii(std::string_view path) {
+    for (char c : path) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+// Every item names a remaining catalogue path as written, and none is repeated. The list is
+// usually short, so the set is built over it and the catalogue is scanned once.
+Status<> check_latest_patch(const std::vector<Entry>& files, const std::vector<std::string>& latest) {
+    if (latest.empty()) return done;
+    std::unordered_map<std::string_view, bool> listed;  // item → found in the catalogue
+    listed.reserve(latest.size());
+    for (const std::string& path : latest) {
+        if (!listed.emplace(path, false).second) return fail(std::string(catalogue_message::kInvalidLatestPatch));
+    }
+    std::size_t found = 0;
+    for (const Entry& entry : files) {
+        auto item = listed.find(entry.path);
+        if (item != listed.end() && !item->second) {
+            item->second = true;
+            ++found;
+        }
+    }
+    if (found != listed.size()) return fail(std::string(catalogue_message::kInvalidLatestPatch));
+    return done;
+}
+
+std::vector<Source> normalise_sources(std::vector<Source> listed, std::string_view updater_base_url) {
+    std::vector<Source> sources;
+    sources.push_back(Source{std::string(DEFAULT_SOURCE_NAME), std::string(updater_base_url)});
+    for (Source& source : listed) {
+        if (sources.size() == MAX_SOURCES) break;
+        if (!is_valid_source(source) || source.url == updater_base_url) continue;
+        sources.push_back(std::move(source));
+    }
+    return sources;
+}
+
+}  // namespace
+
+bool is_valid_source(const Source& source) {
+    if (source.name.empty() || source.name.size() > kMaxSourceNameBytes) return false;
+    auto url = parse_url(source.url);
+    if (!url) return false;
+    if (url->scheme != "https") return false;
+    if (!url->host || url->host->empty()) return false;
+    if (!url->username.empty() || !url->password.empty()) return false;
+    if (url->query || url->fragment) return false;
+    return !url->path.empty() && url->path.back() == '/';
+}
+
+Result<Manifest> validate_manifest(Manifest manifest, std::string_view updater_base_url) {
+    using namespace catalogue_message;
+    if (!has_known_structure(manifest)) return fail(std::string(kUnknownStructure));
+
+    // The set folds A to Z itself, so it holds views of the entries' own paths where they are
+    // ASCII and lower-cased copies of the others; the deque keeps the copies in place.
+    std::deque<std::string> lowered_copies;
+    PathHashSet lowered(manifest.files.size());
+    std::uint64_t total = 0;
+    for (const Entry& entry : manifest.files) {
+        if (!is_valid_catalogue_path(entry.path)) return fail(std::string(kInvalidEntry));
+        std::string_view lower = entry.path;
+        if (!is_ascii(entry.path)) lower = lowered_copies.emplace_back(unicode_lower(entry.path));
+        if (!lowered.insert(lower, lowered.hash(lower))) return fail(std::string(kInvalidEntry));
+        if (!is_valid_digest(entry.sha256)) return fail(std::string(kInvalidEntry));
+        if (__builtin_add_overflow(total, entry.size, &total)) return fail(std::string(kSizeOverflow));
+    }
+
+    for (std::string_view path : lowered.paths()) {
+        if (lowered.contains_folder_of(path)) return fail(std::string(kPathConflict));
+    }
+
+    bool launch_listed = false;
+    for (const Entry& entry : manifest.files) {
+        if (entry.path == manifest.launch) {
+            launch_listed = true;
+            break;
+        }
+    }
+    if (total > MAX_CLIENT_BYTES || !launch_listed) return fail(std::string(kSizeOrLaunch));
+
+    std::erase_if(manifest.files, [](const Entry& entry) { return is_protected_path(entry.path); });
+
+    if (auto latest = check_latest_patch(manifest.files, manifest.latest_patch_files); !latest) {
+        return fail(std::move(latest).error());
+    }
+
+    manifest.sources = normalise_sources(std::move(manifest.sources), updater_base_url);
+    return manifest;
+}
+
+}  // namespace zelvora

@@ -1,0 +1,6 @@
+zelvora_module(game_folder
+  SOURCES
+    src/engine/game_folder/game_path.cpp
+    src/engine/game_folder/game_folder.cpp
+  DEPS zelvora_platform
+)

@@ -1,0 +1,45 @@
+#pragma once
+// Paths below the game folder. The launcher may run with more rights than the folder's owner,
+// so a path is resolved by walking the folder one component at a time through descriptors that
+// never follow a link, and the resolved GamePath keeps the descriptor of its own folder: files
+// are then opened, created, moved and deleted through that descriptor (see AnchoredPath), never
+// by looking the path text up again.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/files/anchored_path.hpp"
+#include "platform/files/file_faults.hpp"
+#include "platform/files/result.hpp"
+
+namespace zelvora {
+
+inline constexpr std::string_view kInvalidGameFolderText = "Недопустима папка гри.";
+inline constexpr std::string_view kPathBlockedText = "Шлях перекритий посиланням або папкою: ";
+
+class GamePath {
+public:
+    GamePath(std::filesystem::path path, AnchoredPath location)
+        : path_(std::move(path)), location_(std::move(location)) {}
+
+    // The game folder joined with every component of the relative path.
+    const std::filesystem::path& path() const { return path_; }
+    // Where file operations on this path go.
+    const AnchoredPath& location() const { return location_; }
+    AnchoredPath& location() { return location_; }
+
+private:
+    std::filesystem::path path_;
+    AnchoredPath location_;
+};
+
+// Resolves `relative` ("/" between components, every piece taken, empty ones too) below the
+// game folder. Refuses a game folder that is not a folder ("Недопустима папка гри."), and a link
+// anywhere on the way, a non-folder before the last component or a folder as the last one
+// ("Шлях перекритий посиланням або папкою: " + relative). The first missing component ends the
+// checks: nothing below it exists either. Creates nothing.
+Result<GamePath, std::string> resolve_in_game_folder(const std::filesystem::path& folder, std::string_view relative,
+                                                     const FileFaults* faults = nullptr);
+
+}  // namespace zelvora

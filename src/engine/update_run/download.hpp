@@ -1,0 +1,90 @@
+#pragma once
+// One file of an update run: fetched from one source into a temporary file beside its target,
+// hashed while it streams, flushed, and moved into place; or left alone when the folder turns
+// out to hold it already.
+
+#include "platform/files/io_error.hpp"
+#include "platform/files/result.hpp"
+#include "platform/files/temp_file.hpp"
+#include "platform/files/unique_fd.hpp"
+#include "engine/records/check_result.hpp"
+#include "engine/update_run/download_speed.hpp"
+#include "engine/game_folder/game_path.hpp"
+#include "common/http/http_client.hpp"
+#include "engine/progress/patch_state.hpp"
+#include "engine/progress/progress_sink.hpp"
+#include "engine/records/records.hpp"
+#include "engine/update_run/update_environment.hpp"
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+namespace zelvora {
+
+inline constexpr std::string_view kWrongSizePrefix = "Невірний розмір: ";
+inline constexpr std::string_view kDigestMismatchPrefix = "Файл не пройшов перевірку SHA-256: ";
+inline constexpr std::string_view kLanguageChangedText = "Мову гри змінено. Перевірте файли ще раз.";
+
+enum class DownloadOutcome {
+    Installed,       // the file was moved into place
+    AlreadyPresent,  // nothing installed: the folder holds the file by now
+    SourceChanged,   // the selected source changed meanwhile; the file was discarded
+};
+
+// What the downloads of one run share. The selected source is shared with the page's
+// commands, which store a user's choice into it at any moment.
+struct UpdateRun {
+    const CheckResult& check;
+    std::atomic<std::uint64_t>& selected_source;
+    std::stop_token stop;
+    ProgressSink& progress;
+    const UpdateEnvironment& environment;
+    HttpClient& client;          // one for the whole run, so its connections are reused
+    PatchState state;            // the run's progress record; events are copies of it
+    // Target sizes of the items done (installed or found present): the progress's done bytes.
+    std::uint64_t completed_bytes = 0;
+    // Target sizes of the files downloaded and waiting to be installed with their group: they
+    // count for the measured speed, not yet as done.
+    std::uint64_t waiting_bytes = 0;
+    SpeedWindow window;
+};
+
+// The object of a file at a source: "objects/" + digest resolved against the source's URL.
+// Errors are the URL parser's text.
+Result<std::string> object_url(const Source& source, std::string_view sha256);
+
+// True when nothing needs to be installed for the item (a settings file has appeared, a live
+// file matches one of its variants), false when it must be downloaded. A variant that matches
+// none while the client's language differs from the check's is refused ("Мову гри змінено. …").
+Result<bool> precheck_needed_item(std::stop_token stop, const CheckResult& check, const NeededItem& item,
+                                  const FileFaults* faults = nullptr);
+
+// Fetches the item from the source `used` at `url` into a temporary file beside `target` (whose
+// folder exists) and verifies its size and SHA-256: the file, not yet flushed, or nothing when
+// the selected source changed meanwhile (the file is then discarded). Errors are the texts that
+// the run's fallback judges; a failed download leaves no temporary file.
+Result<std::optional<TempFile>> fetch_needed_item(UpdateRun& run, const NeededItem& item, const GamePath& target,
+                                                  std::uint64_t used, const std::string& url);
+
+// Installs a fetched file: flushes it to stable storage (unless the caller has), checks the
+// folder once more (precheck_needed_item with `stop`) and moves it into place, a settings file
+// only where nothing exists. The temporary file never outlives this call.
+Result<DownloadOutcome> install_fetched_file(const CheckResult& check, std::stop_token stop, const NeededItem& item,
+                                             const GamePath& target, TempFile file, bool flushed,
+                                             const FileFaults* faults);
+
+// fetch_needed_item, then install_fetched_file: the whole way of one file from one source. The
+// target changes only by the final move.
+Result<DownloadOutcome> download_needed_item(UpdateRun& run, const NeededItem& item, const GamePath& target,
+                                             std::uint64_t used, const std::string& url);
+
+// The outcome of the move that installs a downloaded file: the moved file's handle, or
+// io_error_message's text (a file in use gives "ZELVORA_CLOSE_GAME"). A failed move has
+// already removed its temporary file.
+Result<UniqueFd> finish_written_file(Result<UniqueFd, IoError> moved);
+
+}  // namespace zelvora

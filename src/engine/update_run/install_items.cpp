@@ -1,0 +1,195 @@
+#include "engine/update_run/install_items.hpp"
+
+#include "platform/files/sentinels.hpp"
+#include "engine/journal/journal.hpp"
+#include "engine/update_run/writeback.hpp"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace zelvora {
+namespace {
+
+// A stop and a file in use end the run at once: another source cannot help.
+bool ends_the_run(const std::string& error) { return error == kCancelledText || error == kCloseGameText; }
+
+// A small file fetched and verified, waiting in its temporary file for its group.
+struct WaitingFile {
+    const NeededItem* item;
+    GamePath target;
+    TempFile file;
+    std::uint64_t used;  // the source it came from
+    std::size_t failed_attempts;
+};
+
+class ItemInstaller {
+public:
+    explicit ItemInstaller(UpdateRun& run) : run_(run), sources_(run.check.manifest.sources.size()) {}
+
+    Status<> install_all() {
+        for (const NeededItem& item : run_.check.needed_items) {
+            const bool grouped = joins_group(item);
+            if (!grouped) {
+                if (auto installed = install_group(); !installed) return installed;
+            }
+            if (auto installed = install(item, 0, grouped); !installed) return end_with(std::move(installed).error());
+            if (group_due()) {
+                if (auto installed = install_group(); !installed) return installed;
+            }
+        }
+        return install_group();
+    }
+
+private:
+    // A variant's check reads the client's settings, which earlier items may install: it waits
+    // for the files before it, and so do files too large to gain from a shared flush.
+    static bool joins_group(const NeededItem& item) {
+        return item.kind != NeededKind::Variant && item.target.size <= GROUP_FILE_MAX_BYTES;
+    }
+
+    // The attempts at one item; `may_wait`: a fetched file joins the group instead of being
+    // installed at once.
+    Status<> install(const NeededItem& item, std::size_t failed_attempts, bool may_wait) {
+        const CheckResult& check = run_.check;
+        const FileFaults* faults = run_.environment.faults;
+        auto target = resolve_in_game_folder(check.folder, item.target.path, faults);
+        if (!target) return fail(std::move(target).error());
+        if (auto created = target->location().create_parent_folders(); !created) {
+            return fail(created.error().description());
+        }
+        for (;;) {
+            const std::uint64_t used = run_.selected_source.load();
+            if (used >= sources_) return fail(std::string(kNoSuchSourceText));
+            run_.window.follow_source(used, run_.environment.now(), run_.completed_bytes + run_.waiting_bytes);
+            run_.state.source = used;
+
+            auto url = object_url(check.manifest.sources[used], item.target.sha256);
+            if (!url) return fail(std::move(url).error());
+            auto present = precheck_needed_item(run_.stop, check, item, faults);
+            if (!present) return fail(std::move(present).error());
+            if (*present) {
+                run_.completed_bytes += item.target.size;
+                return record_done(item, DownloadOutcome::AlreadyPresent);
+            }
+
+            std::string error;
+            if (may_wait) {
+                auto fetched = fetch_needed_item(run_, item, *target, used, *url);
+                if (fetched) {
+                    if (!*fetched) continue;  // a user's switch costs no attempt
+                    join_group(item, std::move(*target), std::move(**fetched), used, failed_attempts);
+                    return done;
+                }
+                error = std::move(fetched).error();
+            } else {
+                auto outcome = download_needed_item(run_, item, *target, used, *url);
+                if (outcome) {
+                    if (*outcome == DownloadOutcome::SourceChanged) continue;
+                    run_.completed_bytes += item.target.size;
+                    return record_done(item, *outcome);
+                }
+                error = std::move(outcome).error();
+            }
+            if (auto next = after_failure(std::move(error), used, failed_attempts); !next) return next;
+        }
+    }
+
+    // Counts a failed attempt; the error that ends the run, or the selected index moved on by
+    // compare-and-swap from the index the attempt used, so a source the user chose meanwhile wins.
+    Status<> after_failure(std::string error, std::uint64_t used, std::size_t& failed_attempts) {
+        if (ends_the_run(error)) return fail(std::move(error));
+        if (++failed_attempts >= sources_) return fail(std::move(error));
+        std::uint64_t expected = used;
+        run_.selected_source.compare_exchange_strong(expected, (used + 1) % sources_);
+        return done;
+    }
+
+    void join_group(const NeededItem& item, GamePath target, TempFile file, std::uint64_t used,
+                    std::size_t failed_attempts) {
+        if (group_.empty()) group_started_ = run_.environment.now();
+        group_.push_back(WaitingFile{&item, std::move(target), std::move(file), used, failed_attempts});
+        group_bytes_ += item.target.size;
+        run_.waiting_bytes += item.target.size;
+    }
+
+    bool group_due() const {
+        if (group_.empty()) return false;
+        return group_.size() >= GROUP_MAX_FILES || group_bytes_ >= GROUP_MAX_BYTES ||
+               run_.environment.now() - group_started_ >= GROUP_MAX_AGE;
+    }
+
+    // Flushes the waiting files together, then installs them one by one in order. A file whose
+    // flush, last check or move fails is an attempt that failed, tried again at once from the
+    // next source. A stop drops the files that are still waiting (their temporary files go with
+    // them): it ends the run at once rather than after another round of flushes.
+    Status<> install_group() {
+        std::vector<WaitingFile> group = std::exchange(group_, {});
+        group_bytes_ = 0;
+        run_.waiting_bytes = 0;
+        // Every file's writeback is under way before the first flush waits: the flushes then
+        // share journal commits instead of paying one each.
+        for (WaitingFile& waiting : group) start_writeback(waiting.file.fd());
+        std::vector<std::optional<std::string>> flush_errors(group.size());
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            if (run_.stop.stop_requested()) return fail(cancelled_error());
+            if (auto synced = group[i].file.sync(); !synced) flush_errors[i] = synced.error().description();
+        }
+
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            WaitingFile& waiting = group[i];
+            const NeededItem& item = *waiting.item;
+            std::string error;
+            if (flush_errors[i]) {
+                error = std::move(*flush_errors[i]);
+            } else {
+                auto outcome = install_fetched_file(run_.check, run_.stop, item, waiting.target,
+                                                    std::move(waiting.file), true, run_.environment.faults);
+                if (outcome) {
+                    run_.completed_bytes += item.target.size;
+                    if (auto recorded = record_done(item, *outcome); !recorded) return recorded;
+                    continue;
+                }
+                error = std::move(outcome).error();
+            }
+            if (auto next = after_failure(std::move(error), waiting.used, waiting.failed_attempts); !next) return next;
+            if (auto retried = install(item, waiting.failed_attempts, false); !retried) return retried;
+        }
+        return done;
+    }
+
+    // The run ends with `error`. Unless it was stopped, the files fetched before it are
+    // installed first, as the one-by-one order would have left them; a failure among them came
+    // earlier in the order and is the one reported. A stop drops them.
+    Status<> end_with(std::string error) {
+        if (error != kCancelledText) {
+            if (auto installed = install_group(); !installed) return installed;
+        }
+        return fail(std::move(error));
+    }
+
+    Status<> record_done(const NeededItem& item, DownloadOutcome outcome) {
+        if (outcome == DownloadOutcome::Installed && item.kind != NeededKind::SettingsFile) {
+            if (auto recorded = append_journal_entry(run_.check.folder, item.target, run_.environment.faults);
+                !recorded) {
+                return recorded;
+            }
+        }
+        run_.state.done_files += 1;
+        run_.state.done_bytes = run_.completed_bytes;
+        if (run_.state.done_files == run_.state.needed_files) emit_progress(run_.progress, run_.state);
+        return done;
+    }
+
+    UpdateRun& run_;
+    const std::size_t sources_;
+    std::vector<WaitingFile> group_;
+    std::uint64_t group_bytes_ = 0;
+    std::chrono::steady_clock::time_point group_started_{};
+};
+
+}  // namespace
+
+Status<> install_needed_items(UpdateRun& run) { return ItemInstaller(run).install_all(); }
+
+}  // namespace zelvora

@@ -1,0 +1,49 @@
+#pragma once
+// The client's settings under the product-prefixed names that older launchers kept: copied to
+// the names the client reads at the start of an update (the old files stay), and the copies in
+// the folder's root removed in its cleaning phase once the current files exist.
+
+#include "platform/files/file_faults.hpp"
+#include "platform/files/result.hpp"
+#include "engine/client_files/settings_files.hpp"
+
+#include <array>
+#include <filesystem>
+#include <string_view>
+#include <utility>
+
+namespace zelvora {
+
+inline constexpr std::size_t kSettingsCopyBufferBytes = 8192;
+
+// Source → target, tried in this order: the root copy wins over the one in "system/", since a
+// pair does nothing once its target exists.
+inline constexpr std::array<std::pair<std::string_view, std::string_view>, 4> SETTINGS_MIGRATION_PAIRS{{
+    {kRootZelvoraClientIniPath, kClientIniPath},
+    {kSystemZelvoraClientIniPath, kClientIniPath},
+    {kRootZelvoraAccountsIniPath, kAccountsIniPath},
+    {kSystemZelvoraAccountsIniPath, kAccountsIniPath},
+}};
+
+// Root copy → the current file whose existence lets it go. The "system/" copies always stay.
+inline constexpr std::array<std::pair<std::string_view, std::string_view>, 2> LEGACY_ROOT_SETTINGS{{
+    {kRootZelvoraClientIniPath, kClientIniPath},
+    {kRootZelvoraAccountsIniPath, kAccountsIniPath},
+}};
+
+// Every pair of SETTINGS_MIGRATION_PAIRS in order; the first failure stops it.
+Status<> migrate_client_settings(const std::filesystem::path& folder, const FileFaults* faults = nullptr);
+
+// Copies `source` to `target` (relative paths) through a flushed temporary file, unless the
+// target is a file already or the source does not exist; never replaces anything. Errors: the
+// refusal of resolve_in_game_folder, the system's description of a failed step, or
+// "failed to persist temporary file: " and the description for the move.
+Status<> migrate_settings_file(const std::filesystem::path& folder, std::string_view source, std::string_view target,
+                               const FileFaults* faults = nullptr);
+
+// Removes each root copy of LEGACY_ROOT_SETTINGS whose current file is a file. Errors: the
+// refusal of resolve_in_game_folder, or remove_file_if_exists's text ("ZELVORA_CLOSE_GAME" for
+// a file in use).
+Status<> remove_legacy_root_settings(const std::filesystem::path& folder, const FileFaults* faults = nullptr);
+
+}  // namespace zelvora

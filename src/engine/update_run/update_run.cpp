@@ -1,0 +1,78 @@
+#include "engine/update_run/update_run.hpp"
+
+#include "platform/files/io_error.hpp"
+#include "platform/files/sentinels.hpp"
+#include "engine/update_run/cleaning.hpp"
+#include "engine/update_run/download.hpp"
+#include "engine/game_folder/game_folder.hpp"
+#include "engine/update_run/install_items.hpp"
+#include "engine/journal/journal.hpp"
+#include "engine/catalogue/manifest_fetch.hpp"
+#include "engine/client_files/settings_files.hpp"
+#include "engine/update_run/settings_migration.hpp"
+#include "engine/journal/verified_cache.hpp"
+
+#include <system_error>
+
+namespace zelvora {
+namespace {
+
+Status<> create_game_folder(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) return fail(IoError::from_errno(error.value()).description());
+    return done;
+}
+
+// The end of a successful run: the journal compacted to the catalogue, the cache written (only a
+// speed-up, so its failure costs nothing) and the record sent once more.
+Status<> finish_run(const CheckResult& check, std::stop_token stop, const PatchState& state, ProgressSink& progress,
+                    const FileFaults* faults) {
+    if (auto rewritten = rewrite_journal(check.folder, catalogue_path_set(check.manifest.files), faults); !rewritten) {
+        return rewritten;
+    }
+    if (stop.stop_requested()) return fail(cancelled_error());
+    (void)write_verified_cache(check.folder, check.manifest.files, faults);
+    emit_progress(progress, state);
+    return done;
+}
+
+}  // namespace
+
+Status<> check_version_unchanged(const CheckResult& check, const SiteSettings& site, std::stop_token stop) {
+    auto published = fetch_manifest(false, site, std::move(stop));
+    if (!published) return fail(std::move(published).error());
+    if (published->version != check.manifest.version) return fail(std::string(kNewVersionText));
+    return done;
+}
+
+Status<> run_update(const CheckResult& check, std::atomic<std::uint64_t>& selected_source, std::stop_token stop,
+                    ProgressSink& progress, const UpdateEnvironment& environment) {
+    const FileFaults* faults = environment.faults;
+
+    auto client = http_client(environment.site.http);
+    if (!client) return fail(std::move(client).error());
+    if (auto created = create_game_folder(check.folder); !created) return created;
+    // Held until the run returns; dropping it deletes the lock file.
+    auto lock = acquire_update_lock(check.folder, faults);
+    if (!lock) return fail(std::move(lock).error());
+    if (stop.stop_requested()) return fail(cancelled_error());
+
+    if (auto unchanged = check_version_unchanged(check, environment.site, stop); !unchanged) return unchanged;
+    if (stop.stop_requested()) return fail(cancelled_error());
+    if (catalogue_lists_client_ini(check.manifest.files)) {
+        if (auto migrated = migrate_client_settings(check.folder, faults); !migrated) return migrated;
+    }
+
+    PatchState state = state_from_check(check);
+    state.phase = PatchPhase::downloading;
+    const SpeedWindow window(environment.now(), 0, selected_source.load());
+    UpdateRun run{check, selected_source, stop, progress, environment, **client, std::move(state), 0, 0, window};
+    if (auto installed = install_needed_items(run); !installed) return installed;
+    if (stop.stop_requested()) return fail(cancelled_error());
+
+    if (auto cleaned = run_cleaning_phase(check, stop, run.state, progress, environment); !cleaned) return cleaned;
+    return finish_run(check, stop, run.state, progress, faults);
+}
+
+}  // namespace zelvora

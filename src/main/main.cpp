@@ -1,3 +1,0 @@
-#include "main/run_app.hpp"
-
-int main() { zelvora::run_app(); }

@@ -1,0 +1,69 @@
+#include "platform/files/file_access.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace zelvora {
+
+namespace {
+
+// O_NONBLOCK keeps a FIFO from blocking the open; the check after it refuses anything that is
+// not a regular file.
+Result<UniqueFd, IoError> open_regular(const AnchoredPath& path, FileOp op, int flags) {
+    if (int fault = path.injected_fault(op)) return fail(IoError::from_errno(fault));
+    auto dir = path.folder();
+    if (!dir) return fail(std::move(dir).error());
+    UniqueFd fd(::openat(*dir, path.leaf().c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+    if (!fd) {
+        // The leaf is one name, so ELOOP can only mean that it is a link.
+        if (errno == ELOOP) return fail(IoError::not_regular_file());
+        // A write-only, non-blocking open of a FIFO that nobody reads fails with ENXIO.
+        if (errno == ENXIO) return fail(IoError::not_regular_file());
+        return fail(IoError::from_errno(errno));
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) return fail(IoError::from_errno(errno));
+    if (!S_ISREG(info.st_mode)) return fail(IoError::not_regular_file());
+    return fd;
+}
+
+}  // namespace
+
+Result<UniqueFd, IoError> open_for_reading(const AnchoredPath& path) {
+    return open_regular(path, FileOp::OpenRead, O_RDONLY);
+}
+
+Result<UniqueFd, IoError> open_for_append(const AnchoredPath& path) {
+    return open_regular(path, FileOp::OpenAppend, O_WRONLY | O_APPEND | O_CREAT);
+}
+
+Status<IoError> remove_file(const AnchoredPath& path) {
+    if (int fault = path.injected_fault(FileOp::Remove)) return fail(IoError::from_errno(fault));
+    auto dir = path.folder();
+    if (!dir) return fail(std::move(dir).error());
+    if (::unlinkat(*dir, path.leaf().c_str(), 0) != 0) return fail(IoError::from_errno(errno));
+    return done;
+}
+
+Status<IoError> write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return fail(IoError::from_errno(errno));
+        }
+        if (written == 0) return fail(IoError::from_errno(EIO));  // never for a regular file; no endless loop
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return done;
+}
+
+Status<IoError> sync_file(int fd) {
+    if (::fsync(fd) != 0) return fail(IoError::from_errno(errno));
+    return done;
+}
+
+}  // namespace zelvora

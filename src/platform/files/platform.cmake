@@ -1,0 +1,13 @@
+zelvora_module(platform
+  SOURCES
+    src/platform/files/io_error.cpp
+    src/platform/files/file_attributes.cpp
+    src/platform/files/dos_attributes.cpp
+    src/platform/files/anchored_path.cpp
+    src/platform/files/file_metadata.cpp
+    src/platform/files/file_access.cpp
+    src/platform/files/hide_file.cpp
+    src/platform/files/lock_file.cpp
+    src/platform/files/temp_file.cpp
+    src/platform/files/utf8.cpp
+)

@@ -1,0 +1,126 @@
+#include "platform/files/temp_file.hpp"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/files/dos_attributes.hpp"
+#include "platform/files/file_access.hpp"
+
+namespace zelvora {
+
+namespace {
+
+constexpr std::string_view kNameCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr int kNameAttempts = 100;
+
+Result<std::string, IoError> random_name() {
+    unsigned char bytes[6];
+    std::size_t filled = 0;
+    while (filled < sizeof bytes) {
+        ssize_t got = ::getrandom(bytes + filled, sizeof bytes - filled, 0);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return fail(IoError::from_errno(errno));
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    std::string name = ".tmp";
+    for (unsigned char byte : bytes) name += kNameCharacters[byte % kNameCharacters.size()];
+    return name;
+}
+
+Status<IoError> rename_no_replace(int from_dir, const char* from, int to_dir, const char* to) {
+    if (::renameat2(from_dir, from, to_dir, to, RENAME_NOREPLACE) == 0) return done;
+    if (errno != EINVAL && errno != ENOSYS) return fail(IoError::from_errno(errno));
+    // A file system without RENAME_NOREPLACE: a hard link also refuses an existing target.
+    if (::linkat(from_dir, from, to_dir, to, 0) != 0) {
+        if (errno != EPERM && errno != EOPNOTSUPP) return fail(IoError::from_errno(errno));
+        // No hard links either: look first, then move (a small window, but no false "in use").
+        struct stat existing {};
+        if (::fstatat(to_dir, to, &existing, AT_SYMLINK_NOFOLLOW) == 0) return fail(IoError::from_errno(EEXIST));
+        if (errno != ENOENT) return fail(IoError::from_errno(errno));
+        if (::renameat(from_dir, from, to_dir, to) != 0) return fail(IoError::from_errno(errno));
+        return done;
+    }
+    if (::unlinkat(from_dir, from, 0) != 0 && errno != ENOENT) {
+        // Half a move: take the new name back, so the temporary file is still ours to remove.
+        const int error = errno;
+        ::unlinkat(to_dir, to, 0);
+        return fail(IoError::from_errno(error));
+    }
+    return done;
+}
+
+}  // namespace
+
+Result<TempFile, IoError> TempFile::create_beside(const AnchoredPath& beside, mode_t mode) {
+    if (int fault = beside.injected_fault(FileOp::CreateTemp)) return fail(IoError::from_errno(fault));
+    auto folder = beside.duplicate_folder();
+    if (!folder) return fail(std::move(folder).error());
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        auto name = random_name();
+        if (!name) return fail(std::move(name).error());
+        // The kernel applies the umask (and a default ACL) to `mode`, as for any new file.
+        int fd = ::openat(folder->get(), name->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0) return TempFile(std::move(*folder), std::move(*name), UniqueFd(fd), beside.faults());
+        if (errno != EEXIST) return fail(IoError::from_errno(errno));
+    }
+    return fail(IoError::from_errno(EEXIST));
+}
+
+TempFile& TempFile::operator=(TempFile&& other) noexcept {
+    if (this != &other) {
+        remove();
+        folder_ = std::move(other.folder_);
+        name_ = std::move(other.name_);
+        fd_ = std::move(other.fd_);
+        faults_ = other.faults_;
+    }
+    return *this;
+}
+
+TempFile::~TempFile() { remove(); }
+
+void TempFile::remove() {
+    if (fd_.valid()) ::unlinkat(folder_.get(), name_.c_str(), 0);
+    fd_.reset();
+    folder_.reset();
+}
+
+Status<IoError> TempFile::write_all(std::string_view bytes) {
+    if (int fault = injected_fault(FileOp::Write)) return fail(IoError::from_errno(fault));
+    return zelvora::write_all(fd_.get(), bytes);
+}
+
+Status<IoError> TempFile::sync() {
+    if (int fault = injected_fault(FileOp::Sync)) return fail(IoError::from_errno(fault));
+    return sync_file(fd_.get());
+}
+
+Result<UniqueFd, IoError> TempFile::persist(const AnchoredPath& target, MoveMode mode) && {
+    TempFile self = std::move(*this);  // removed on every failure below
+    if (int fault = target.injected_fault(FileOp::Move)) return fail(IoError::from_errno(fault));
+    auto to_dir = target.folder();
+    if (!to_dir) return fail(std::move(to_dir).error());
+    auto normal = clear_dos_attributes(self.fd_.get());
+    if (!normal) return fail(std::move(normal).error());
+    const char* to = target.leaf().c_str();
+    if (mode == MoveMode::Replace) {
+        // rename replaces a link at the target itself, never what it points to.
+        if (::renameat(self.folder_.get(), self.name_.c_str(), *to_dir, to) != 0) {
+            return fail(IoError::from_errno(errno));
+        }
+    } else {
+        auto moved = rename_no_replace(self.folder_.get(), self.name_.c_str(), *to_dir, to);
+        if (!moved) return fail(std::move(moved).error());
+    }
+    self.folder_.reset();
+    return std::move(self.fd_);
+}
+
+}  // namespace zelvora

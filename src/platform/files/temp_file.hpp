@@ -1,0 +1,53 @@
+#pragma once
+// A named temporary file (".tmp" + six random characters) beside its target, deleted when
+// dropped unless it was moved into place.
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/files/anchored_path.hpp"
+#include "platform/files/io_error.hpp"
+#include "platform/files/result.hpp"
+#include "platform/files/unique_fd.hpp"
+
+namespace zelvora {
+
+enum class MoveMode { Replace, NoReplace };
+
+class TempFile {
+public:
+    // Creates the file in the folder of `beside` (exclusively, never through a link) with
+    // `mode` less the umask, the mode any new file of that kind gets.
+    static Result<TempFile, IoError> create_beside(const AnchoredPath& beside, mode_t mode = 0666);
+
+    TempFile(TempFile&&) noexcept = default;
+    TempFile& operator=(TempFile&& other) noexcept;
+    ~TempFile();
+
+    int fd() const { return fd_.get(); }
+    const std::string& name() const { return name_; }
+
+    Status<IoError> write_all(std::string_view bytes);
+    Status<IoError> sync();
+
+    // Clears the stored attributes ("normal"), then renames the file to `target`, which must be
+    // in the same file system. NoReplace fails with AlreadyExists when the target exists. On
+    // success the moved file's descriptor is the answer; on failure the temporary file is gone.
+    Result<UniqueFd, IoError> persist(const AnchoredPath& target, MoveMode mode) &&;
+
+private:
+    TempFile(UniqueFd folder, std::string name, UniqueFd fd, const FileFaults* faults)
+        : folder_(std::move(folder)), name_(std::move(name)), fd_(std::move(fd)), faults_(faults) {}
+
+    int injected_fault(FileOp op) const { return faults_ ? faults_->inject(op, name_) : 0; }
+    void remove();
+
+    UniqueFd folder_;
+    std::string name_;
+    UniqueFd fd_;
+    const FileFaults* faults_;
+};
+
+}  // namespace zelvora

@@ -1,0 +1,101 @@
+#include "shell/webkit/loopback_server.hpp"
+
+#include <libsoup/soup.h>
+
+namespace zelvora {
+namespace {
+
+void release_file(gpointer holder) { delete static_cast<FileBytes*>(holder); }
+
+bool listen_loopback(SoupServer* server, std::uint16_t port, std::string& error_text) {
+    GError* error = nullptr;
+    if (soup_server_listen_local(server, port, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) return true;
+    error_text = error != nullptr ? error->message : "unknown error";
+    g_clear_error(&error);
+    return false;
+}
+
+std::uint16_t listening_port(SoupServer* server) {
+    std::uint16_t port = 0;
+    GSList* uris = soup_server_get_uris(server);
+    if (uris != nullptr) port = static_cast<std::uint16_t>(g_uri_get_port(static_cast<GUri*>(uris->data)));
+    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+    return port;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<LoopbackServer>> LoopbackServer::start(std::unique_ptr<PageFiles> files,
+                                                              std::uint16_t preferred_port,
+                                                              RequestObserver observer) {
+    std::unique_ptr<LoopbackServer> self(new LoopbackServer());
+    self->files_ = std::move(files);
+    self->observer_ = std::move(observer);
+    // raw-paths: the path reaches the asset lookup still encoded, so it is decoded once there.
+    self->server_ = SOUP_SERVER(g_object_new(SOUP_TYPE_SERVER, "raw-paths", TRUE, "server-header",
+                                             nullptr, nullptr));
+    soup_server_add_handler(self->server_, nullptr,
+                            reinterpret_cast<SoupServerCallback>(&LoopbackServer::handle),
+                            self.get(), nullptr);
+
+    std::string error_text;
+    bool listening = listen_loopback(self->server_, preferred_port, error_text);
+    if (!listening && preferred_port != 0) listening = listen_loopback(self->server_, 0, error_text);
+    if (!listening) return fail("cannot serve the page on 127.0.0.1: " + error_text);
+
+    self->port_ = listening_port(self->server_);
+    if (self->port_ == 0) return fail("cannot serve the page on 127.0.0.1: no port");
+    self->host_ = "127.0.0.1:" + std::to_string(self->port_);
+    self->origin_ = "http://" + self->host_;
+    return self;
+}
+
+LoopbackServer::~LoopbackServer() {
+    if (server_ != nullptr) {
+        soup_server_disconnect(server_);
+        g_object_unref(server_);
+    }
+}
+
+void LoopbackServer::handle(SoupServer*, void* message, const char*, void*, void* data) {
+    auto* self = static_cast<LoopbackServer*>(data);
+    auto* msg = static_cast<SoupServerMessage*>(message);
+    SoupMessageHeaders* in = soup_server_message_get_request_headers(msg);
+
+    PageRequest request;
+    request.method = soup_server_message_get_method(msg);
+    // One Host header only: a list of several would let a request carry ours beside another.
+    if (const char* host = soup_message_headers_get_list(in, "Host")) request.host = host;
+    const char* path = g_uri_get_path(soup_server_message_get_uri(msg));
+    request.url_path = path != nullptr ? path : "";
+    // Several Range headers join into one list, which then reads as several ranges.
+    const char* range = soup_message_headers_get_list(in, "Range");
+    if (range != nullptr) request.range = range;
+    request.has_if_range = soup_message_headers_get_one(in, "If-Range") != nullptr;
+
+    HttpAnswer answer = answer_page_request(request, self->host_, *self->files_);
+    // Our answer already honours or ignores the range. Left on the request, libsoup would turn a
+    // whole-file answer into a multipart one itself, a copy of the file per listed range.
+    // (request.range points into the header, so this comes after answering.)
+    soup_message_headers_remove(in, "Range");
+
+    SoupMessageHeaders* out = soup_server_message_get_response_headers(msg);
+    for (const auto& [name, value] : answer.headers) {
+        soup_message_headers_replace(out, name.c_str(), value.c_str());
+    }
+    if (answer.send_body) {
+        if (answer.length > 0 && answer.body) {
+            GBytes* bytes = g_bytes_new_with_free_func(answer.body->data() + answer.offset,
+                                                       answer.length, release_file,
+                                                       new FileBytes(answer.body));
+            soup_message_body_append_bytes(soup_server_message_get_response_body(msg), bytes);
+            g_bytes_unref(bytes);
+        }
+    } else {
+        soup_message_headers_set_content_length(out, static_cast<goffset>(answer.length));
+    }
+    soup_server_message_set_status(msg, answer.status, nullptr);
+    if (self->observer_) self->observer_(request.url_path, answer.status);
+}
+
+}  // namespace zelvora

@@ -1,0 +1,54 @@
+#pragma once
+// What the loopback page server answers, apart from the socket: the Host check, the methods,
+// the file lookup, Range and the headers. The server glue only copies this onto the wire.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace zelvora {
+
+using FileBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+
+struct ServedFile {
+    FileBytes bytes;
+    std::string media_type;
+    std::optional<std::string> content_security_policy;  // HTML pages only
+};
+
+// Where the page's files come from; the server calls it on the main thread.
+class PageFiles {
+public:
+    virtual ~PageFiles() = default;
+    // `url_path` is the request's path as sent (still percent-encoded, no query).
+    virtual std::optional<ServedFile> open(std::string_view url_path) = 0;
+};
+
+struct PageRequest {
+    std::string_view method;
+    std::optional<std::string_view> host;
+    std::string_view url_path;
+    std::optional<std::string_view> range;
+    bool has_if_range = false;
+};
+
+struct HttpAnswer {
+    unsigned status = 500;
+    // Every header of the answer, Content-Type included, but Content-Length.
+    std::vector<std::pair<std::string, std::string>> headers;
+    FileBytes body;  // the whole file, or a short text for an error; may be null
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;  // Content-Length; the bytes sent unless `send_body` is false
+    bool send_body = true;
+};
+
+// `own_host` is the one Host value the server accepts, "127.0.0.1:PORT": any other name (a
+// rebound DNS name, another port) is refused, so no other site can read the page through us.
+HttpAnswer answer_page_request(const PageRequest& request, std::string_view own_host,
+                               PageFiles& files);
+
+}  // namespace zelvora

@@ -1,0 +1,290 @@
+#include "shell/webkit/shell.hpp"
+
+#include "shell/webkit/asset_page_files.hpp"
+#include "shell/webkit/user_folders.hpp"
+#include "shell/webkit/window_icon.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+
+namespace zelvora {
+
+struct Shell::ShellWindow {
+    std::string label;
+    std::string page_url;
+    std::unique_ptr<GtkAppWindow> window;
+    std::unique_ptr<WebBridge> bridge;
+    int reloads_after_crash = 0;
+};
+
+namespace {
+
+// A dead web process leaves a blank frameless window that the user cannot even close, so the
+// page is loaded again, a few times at most.
+constexpr int kMaxReloadsAfterCrash = 3;
+
+class FanOutEvents final : public EventSink {
+public:
+    explicit FanOutEvents(std::vector<std::shared_ptr<EventSink>> sinks) : sinks_(std::move(sinks)) {}
+    void emit(std::string_view event, std::string json_payload) override {
+        for (std::size_t i = 0; i + 1 < sinks_.size(); ++i) sinks_[i]->emit(event, json_payload);
+        if (!sinks_.empty()) sinks_.back()->emit(event, std::move(json_payload));
+    }
+
+private:
+    std::vector<std::shared_ptr<EventSink>> sinks_;
+};
+
+struct PolicyContext {
+    std::string origin;
+};
+
+// Only our own origin may be shown: links, scripts, dropped files (which would open as
+// file: URLs) and redirects elsewhere are refused, and so is every new window.
+gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                       gpointer data) {
+    const auto* policy = static_cast<const PolicyContext*>(data);
+    switch (type) {
+        case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+            WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+                WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+            if (uri != nullptr && is_own_url(policy->origin, uri)) webkit_policy_decision_use(decision);
+            else webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+            // What the view cannot show would become a download.
+            if (webkit_response_policy_decision_is_mime_type_supported(
+                    WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+                webkit_policy_decision_use(decision);
+            } else {
+                webkit_policy_decision_ignore(decision);
+            }
+            return TRUE;
+        default:
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+    }
+}
+
+void free_policy(gpointer data, GClosure*) { delete static_cast<PolicyContext*>(data); }
+
+GtkWidget* refuse_new_view(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+gboolean refuse_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+    webkit_permission_request_deny(request);
+    return TRUE;
+}
+
+gboolean no_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
+    return TRUE;
+}
+
+void cancel_download(WebKitWebContext*, WebKitDownload* download, gpointer) {
+    webkit_download_cancel(download);
+}
+
+void web_process_ended(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
+    auto* window = static_cast<int*>(data);
+    if (*window >= kMaxReloadsAfterCrash) return;
+    ++*window;
+    webkit_web_view_reload(view);
+}
+
+WebKitSettings* page_settings() {
+    return webkit_settings_new_with_settings(
+        "enable-developer-extras", FALSE,
+        "javascript-can-open-windows-automatically", FALSE,
+        "allow-file-access-from-file-urls", FALSE,
+        "allow-universal-access-from-file-urls", FALSE,
+        "allow-modal-dialogs", FALSE,
+        "enable-back-forward-navigation-gestures", FALSE,
+        "enable-write-console-messages-to-stdout", FALSE,
+        "media-playback-requires-user-gesture", FALSE,
+        nullptr);
+}
+
+GtkWindow* new_gtk_window(const WindowSettings& settings) {
+    GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    gtk_window_set_title(window, settings.title.c_str());
+    gtk_window_set_default_size(window, settings.width, settings.height);
+    if (settings.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    gtk_window_set_resizable(window, settings.resizable);
+    // An undecorated GTK 3 window draws no frame and no shadow of its own; with resizing off the
+    // window manager offers no maximize either.
+    gtk_window_set_decorated(window, settings.decorations);
+    gtk_window_set_deletable(window, settings.closable);
+    gtk_window_set_accept_focus(window, settings.focus);
+    gtk_window_set_focus_on_map(window, settings.focus);
+    gtk_window_set_keep_above(window, settings.always_on_top);
+    gtk_window_set_skip_taskbar_hint(window, settings.skip_taskbar);
+    if (settings.visible_on_all_workspaces) gtk_window_stick(window);
+    if (settings.maximized) gtk_window_maximize(window);
+    if (settings.fullscreen) gtk_window_fullscreen(window);
+    return window;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<Shell>> Shell::build(const AppContext& context, ShellHooks hooks,
+                                            ShellOptions options) {
+    if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
+
+    std::unique_ptr<Shell> shell(new Shell());
+    shell->hooks_ = std::move(hooks);
+    shell->identifier_ = context.config.identifier;
+    shell->queue_ = std::make_unique<MainQueue>();
+
+    std::unique_ptr<PageFiles> files = std::move(options.page_files);
+    if (!files) files = std::make_unique<AssetPageFiles>(context.assets, context.config.csp);
+    auto server = LoopbackServer::start(std::move(files), options.preferred_port,
+                                        std::move(options.request_observer));
+    if (!server) return fail(server.error());
+    shell->server_ = std::move(*server);
+
+    for (const WindowSettings& settings : context.config.windows) {
+        if (!settings.create) continue;
+        auto added = shell->add_window(settings, context);
+        if (!added) return fail(added.error());
+    }
+
+    std::vector<std::shared_ptr<EventSink>> sinks;
+    for (const auto& window : shell->windows_) sinks.push_back(window->bridge->events());
+    shell->events_ = std::make_shared<FanOutEvents>(std::move(sinks));
+    return shell;
+}
+
+Status<> Shell::add_window(const WindowSettings& settings, const AppContext& context) {
+    // One web context for every window: they share the page's storage.
+    if (web_context_ == nullptr) {
+        // Kept under the data folder so the page's storage (its language choice) survives. A
+        // data folder that cannot be resolved fails the setup hook, before any window shows.
+        const auto data_folder = this->data_folder();
+        WebKitWebsiteDataManager* data = nullptr;
+        if (settings.incognito || !data_folder) {
+            data = webkit_website_data_manager_new_ephemeral();
+        } else {
+            const auto storage = *data_folder / "webview";
+            data = webkit_website_data_manager_new("base-data-directory", (storage / "data").c_str(),
+                                                   "base-cache-directory", (storage / "cache").c_str(),
+                                                   nullptr);
+        }
+        WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data);
+        g_object_unref(data);
+        webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+        g_signal_connect(web_context, "download-started", G_CALLBACK(cancel_download), nullptr);
+        web_context_ = web_context;
+    }
+
+    auto entry = std::make_unique<ShellWindow>();
+    entry->label = settings.label;
+    entry->page_url = server_->origin() + "/" + settings.page;
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    WebKitSettings* web_settings = page_settings();
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
+                                              "web-context", web_context_,
+                                              "user-content-manager", content,
+                                              "settings", web_settings,
+                                              nullptr));
+    g_object_unref(web_settings);
+
+    g_signal_connect_data(view, "decide-policy", G_CALLBACK(decide_policy),
+                          new PolicyContext{server_->origin()}, free_policy, GConnectFlags(0));
+    g_signal_connect(view, "create", G_CALLBACK(refuse_new_view), nullptr);
+    g_signal_connect(view, "permission-request", G_CALLBACK(refuse_permission), nullptr);
+    g_signal_connect(view, "context-menu", G_CALLBACK(no_context_menu), nullptr);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(web_process_ended),
+                     &entry->reloads_after_crash);
+    if (!settings.drag_drop_enabled) gtk_drag_dest_unset(GTK_WIDGET(view));
+
+    GtkWindow* window = new_gtk_window(settings);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    gtk_widget_show(GTK_WIDGET(view));
+    if (context.window_icon) {
+        if (GdkPixbuf* icon = icon_pixbuf(*context.window_icon)) {
+            gtk_window_set_icon(window, icon);
+            g_object_unref(icon);
+        }
+    }
+    entry->window = std::make_unique<GtkAppWindow>(window, view);
+    g_signal_connect(window, "destroy", G_CALLBACK(&Shell::window_destroyed), this);
+    ++open_windows_;
+    // Owned by the shell from here on, so a failure below still destroys the window.
+    ShellWindow& added = *windows_.emplace_back(std::move(entry));
+
+    WebBridge::Settings bridge;
+    bridge.origin = server_->origin();
+    bridge.window_label = settings.label;
+    bridge.object_name = std::string(kBridgeObjectName);
+    bridge.permissions = context.permissions;
+    auto attached = WebBridge::attach(content, *added.window, std::move(bridge), hooks_.commands, *queue_);
+    g_object_unref(content);
+    if (!attached) return fail(attached.error());
+    added.bridge = std::move(*attached);
+
+    // The web process starts on the page while the window is set up; nothing it sends is
+    // handled before the event loop runs, and that is after the setup hook.
+    webkit_web_view_load_uri(view, added.page_url.c_str());
+    // Realized now, while hidden, so the setup hook can read its scale factor and place it.
+    gtk_widget_realize(GTK_WIDGET(window));
+    if (settings.visible) gtk_widget_show(GTK_WIDGET(window));
+    return done;
+}
+
+Shell::~Shell() {
+    for (auto& entry : windows_) {
+        entry->bridge.reset();
+        if (entry->window) gtk_widget_destroy(GTK_WIDGET(entry->window->gtk_window()));
+    }
+    windows_.clear();
+    queue_.reset();
+    server_.reset();
+    if (web_context_ != nullptr) g_object_unref(web_context_);
+}
+
+void Shell::window_destroyed(void*, void* data) {
+    auto* shell = static_cast<Shell*>(data);
+    if (--shell->open_windows_ == 0 && shell->running_) gtk_main_quit();
+}
+
+int Shell::run() {
+    if (hooks_.setup) {
+        auto ready = hooks_.setup();
+        if (!ready) {
+            std::fprintf(stderr, "error while setting up the launcher: %s\n", ready.error().c_str());
+            return 1;
+        }
+    }
+    if (open_windows_ == 0) return exit_code_;
+    running_ = true;
+    gtk_main();
+    running_ = false;
+    return exit_code_;
+}
+
+void Shell::request_exit(int code) {
+    queue_->post([this, code] {
+        exit_code_ = code;
+        if (running_) gtk_main_quit();
+    });
+}
+
+Result<std::filesystem::path> Shell::config_folder() const { return user_config_folder(identifier_); }
+
+Result<std::filesystem::path> Shell::data_folder() const { return user_data_folder(identifier_); }
+
+AppWindow* Shell::window(std::string_view label) {
+    for (const auto& entry : windows_) {
+        if (entry->label == label) return entry->window.get();
+    }
+    return nullptr;
+}
+
+}  // namespace zelvora

@@ -1,0 +1,81 @@
+#pragma once
+// The window shell on GTK 3 and WebKitGTK: builds the configured windows with their web views,
+// serves the page from the built-in files on a loopback origin, puts the bridge into the page,
+// runs the setup hook and then the event loop.
+
+#include "config/app_config/app_config.hpp"
+#include "shell/interfaces/shell_interfaces.hpp"
+#include "shell/webkit/loopback_server.hpp"
+#include "shell/webkit/main_queue.hpp"
+#include "shell/webkit/web_bridge.hpp"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelvora {
+
+struct ShellHooks {
+    // Runs once on the main thread after the windows exist (hidden, as configured) and before
+    // the event loop; a failure ends the program before any window is shown.
+    std::function<Status<>()> setup;
+    // Every call of a program command from the page, on the main thread.
+    CommandHandler commands;
+};
+
+// Seams for tests and measurements; the program uses the defaults.
+struct ShellOptions {
+    std::uint16_t preferred_port = kPreferredPagePort;
+    RequestObserver request_observer;
+    // Serves the page instead of the context's asset table.
+    std::unique_ptr<PageFiles> page_files;
+};
+
+class Shell {
+public:
+    // Fails with a text when the display cannot be opened, the page cannot be served or a
+    // window cannot be made.
+    static Result<std::unique_ptr<Shell>> build(const AppContext& context, ShellHooks hooks,
+                                                ShellOptions options = {});
+    ~Shell();
+    Shell(const Shell&) = delete;
+    Shell& operator=(const Shell&) = delete;
+
+    // Runs the setup hook, then the event loop until the last window has closed or exit is
+    // requested (the pages start loading when the shell is built). Gives the exit code; a failed setup hook gives 1 after
+    // writing its text to standard error.
+    int run();
+
+    // Safe from any thread: ends the event loop with `code`.
+    void request_exit(int code);
+
+    AppWindow* window(std::string_view label);
+    // Events for the pages of all windows; safe from any thread.
+    std::shared_ptr<EventSink> events() const { return events_; }
+    MainQueue& main_queue() { return *queue_; }
+    const std::string& page_origin() const { return server_->origin(); }
+    // The per-user folders named by the configured identifier; not created here.
+    Result<std::filesystem::path> config_folder() const;
+    Result<std::filesystem::path> data_folder() const;
+
+private:
+    struct ShellWindow;
+    Shell() = default;
+    Status<> add_window(const WindowSettings& settings, const AppContext& context);
+    static void window_destroyed(void* widget, void* self);
+
+    ShellHooks hooks_;
+    std::string identifier_;
+    std::unique_ptr<MainQueue> queue_;
+    std::unique_ptr<LoopbackServer> server_;
+    void* web_context_ = nullptr;  // WebKitWebContext
+    std::vector<std::unique_ptr<ShellWindow>> windows_;
+    std::shared_ptr<EventSink> events_;
+    int open_windows_ = 0;
+    int exit_code_ = 0;
+    bool running_ = false;
+};
+
+}  // namespace zelvora

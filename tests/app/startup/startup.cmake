@@ -1,0 +1,1 @@
+zelvora_test(startup SOURCES tests/app/startup/startup_test.cpp DEPS zelvora_startup)

@@ -1,0 +1,479 @@
+#include "common/http/http_client.hpp"
+
+#include <arpa/inet.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <stop_token>
+#include <thread>
+
+#include "platform/files/sentinels.hpp"
+#include "support/https_test_server.hpp"
+#include "support/test_pki.hpp"
+#include "common/http/ca_bundle.hpp"
+#include "common/http/http_timeouts.hpp"
+
+namespace zelvora {
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::Framing;
+using test_support::HttpsTestServer;
+using test_support::ScriptedReply;
+using ::testing::HasSubstr;
+using Clock = std::chrono::steady_clock;
+
+// What one request delivered to its handlers.
+struct Received {
+    std::vector<ResponseHead> heads;
+    std::string body;
+    std::size_t chunks = 0;
+    std::size_t largest_chunk = 0;
+    bool chunk_before_head = false;
+};
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    HttpSettings settings(std::chrono::milliseconds read_timeout = 5s) const {
+        HttpSettings result = default_http_settings();
+        result.read_timeout = read_timeout;
+        result.extra_ca_pem = server.ca_pem();
+        return result;
+    }
+
+    static std::unique_ptr<HttpClient> make_client(const HttpSettings& with) {
+        auto client = http_client(with);
+        EXPECT_TRUE(client.ok()) << client.error();
+        return client.ok() ? std::move(client).value() : nullptr;
+    }
+
+    static Status<> fetch(HttpClient& client, const std::string& url, Received& received,
+                          const RequestOptions& options = {}) {
+        return client.get(
+            url, options,
+            [&](const ResponseHead& head) -> Status<> {
+                received.heads.push_back(head);
+                return done;
+            },
+            [&](std::span<const char> chunk) -> Status<> {
+                if (received.heads.empty()) received.chunk_before_head = true;
+                received.body.append(chunk.data(), chunk.size());
+                received.largest_chunk = std::max(received.largest_chunk, chunk.size());
+                ++received.chunks;
+                return done;
+            });
+    }
+
+    HttpsTestServer server;  // declared first: outlives the clients that each test makes
+};
+
+ScriptedReply trickle(std::size_t pieces, std::chrono::milliseconds gap) {
+    auto reply = ScriptedReply::pattern(pieces * 100, 100);
+    reply.chunk_gap = gap;
+    return reply;
+}
+
+TEST(HttpSettingsDefaults, PresentTheProgramAndItsLimits) {
+    auto settings = default_http_settings();
+    EXPECT_EQ(settings.user_agent, "ZELVORA-Updater/0.2.10");
+    EXPECT_EQ(settings.connect_timeout, 10s);
+    EXPECT_EQ(settings.read_timeout, 35s);
+    EXPECT_TRUE(settings.extra_ca_pem.empty());
+}
+
+TEST(HttpStatusError, NamesStatusReasonAndUrl) {
+    const std::string url = "https://zelvora.com/updater/manifest.json";
+    EXPECT_EQ(http_status_error(404, url), "HTTP status 404 Not Found for " + url);
+    EXPECT_EQ(http_status_error(403, url), "HTTP status 403 Forbidden for " + url);
+    EXPECT_EQ(http_status_error(500, url), "HTTP status 500 Internal Server Error for " + url);
+    EXPECT_EQ(http_status_error(599, url), "HTTP status 599 for " + url);
+}
+
+TEST(BuiltinRoots, AreDebiansMozillaBundle) {
+    auto roots = builtin_root_certificates();
+    ASSERT_GT(roots.size(), 100'000u);
+    EXPECT_EQ(roots.substr(0, 27), "-----BEGIN CERTIFICATE-----");
+    std::size_t certificates = 0;
+    for (auto at = roots.find("-----BEGIN CERTIFICATE-----"); at != std::string_view::npos;
+         at = roots.find("-----BEGIN CERTIFICATE-----", at + 1)) {
+        ++certificates;
+    }
+    EXPECT_GT(certificates, 100u);
+}
+
+TEST_F(HttpClientTest, StreamsBodiesIntactInEveryFraming) {
+    const auto reply = ScriptedReply::pattern(300'000, 16'384);
+    struct Case {
+        const char* name;
+        Framing framing;
+        std::optional<std::uint64_t> length;
+    };
+    const Case cases[] = {
+        {"content-length", Framing::ContentLength, 300'000},
+        {"chunked", Framing::Chunked, std::nullopt},
+        {"until-close", Framing::UntilClose, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto scripted = reply;
+        scripted.framing = c.framing;
+        server.route(std::string("/") + c.name, scripted);
+        auto client = make_client(settings());
+        Received received;
+        auto result = fetch(*client, server.url(std::string("/") + c.name), received);
+        ASSERT_TRUE(result.ok()) << result.error();
+        ASSERT_EQ(received.heads.size(), 1u);
+        EXPECT_EQ(received.heads[0].status, 200);
+        EXPECT_EQ(received.heads[0].content_length, c.length);
+        EXPECT_FALSE(received.chunk_before_head);
+        EXPECT_TRUE(received.body == reply.body()) << "body differs";
+    }
+}
+
+TEST_F(HttpClientTest, SendsOnlyWhatTheProgramAllows) {
+    server.route("/manifest.json", ScriptedReply::text(200, "{}"));
+    auto client = make_client(settings());
+    Received received;
+    ASSERT_TRUE(fetch(*client, server.url("/manifest.json"), received).ok());
+
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].path, "/manifest.json");
+    EXPECT_EQ(requests[0].version, "HTTP/1.1");
+    EXPECT_EQ(requests[0].user_agent, "ZELVORA-Updater/0.2.10");
+    EXPECT_EQ(requests[0].accept_encoding, "");
+    for (const auto& [name, value] : requests[0].headers) {
+        EXPECT_NE(name, "Accept-Encoding");
+        EXPECT_NE(name, "Cookie");
+        EXPECT_NE(name, "Proxy-Connection");
+    }
+}
+
+TEST_F(HttpClientTest, ErrorStatusesReachTheHeadHandlerAndItsTextComesBack) {
+    for (int status : {404, 403, 500}) {
+        SCOPED_TRACE(status);
+        const std::string path = "/status/" + std::to_string(status);
+        server.route(path, ScriptedReply::text(status, "error page"));
+        auto client = make_client(settings());
+        std::vector<long> statuses;
+        std::size_t chunks = 0;
+        auto result = client->get(
+            server.url(path), {},
+            [&](const ResponseHead& head) -> Status<> {
+                statuses.push_back(head.status);
+                if (head.status >= 400) return fail(http_status_error(head.status, server.url(path)));
+                return done;
+            },
+            [&](std::span<const char>) -> Status<> {
+                ++chunks;
+                return done;
+            });
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error(), http_status_error(status, server.url(path)));
+        EXPECT_EQ(statuses, std::vector<long>{status});
+        EXPECT_EQ(chunks, 0u) << "the body of a refused head must not be read";
+    }
+}
+
+TEST_F(HttpClientTest, ResponsesWithoutBodyStillDeliverTheirHead) {
+    server.route("/empty", ScriptedReply::text(200, ""));
+    server.route("/no-content", ScriptedReply::text(204, ""));
+    auto client = make_client(settings());
+    for (const char* path : {"/empty", "/no-content"}) {
+        SCOPED_TRACE(path);
+        Received received;
+        auto result = fetch(*client, server.url(path), received);
+        ASSERT_TRUE(result.ok()) << result.error();
+        ASSERT_EQ(received.heads.size(), 1u);
+        EXPECT_EQ(received.chunks, 0u);
+    }
+}
+
+TEST_F(HttpClientTest, RedirectsAreHandedOverNotFollowed) {
+    auto moved = ScriptedReply::text(301, "moved");
+    moved.headers = {{"Location", server.url("/elsewhere")}};
+    server.route("/moved", moved);
+    server.route("/elsewhere", ScriptedReply::text(200, "should not be fetched"));
+
+    auto client = make_client(settings());
+    Received received;
+    ASSERT_TRUE(fetch(*client, server.url("/moved"), received).ok());
+    ASSERT_EQ(received.heads.size(), 1u);
+    EXPECT_EQ(received.heads[0].status, 301);
+    EXPECT_EQ(received.body, "moved");
+    ASSERT_EQ(server.request_count(), 1u);
+    EXPECT_EQ(server.requests()[0].path, "/moved");
+}
+
+TEST_F(HttpClientTest, RefusesAnythingButHttpsBeforeConnecting) {
+    auto client = make_client(settings());
+    const std::string port = std::to_string(server.port());
+    const std::string urls[] = {
+        "http://127.0.0.1:" + port + "/manifest.json",
+        "ftp://127.0.0.1:" + port + "/manifest.json",
+        "127.0.0.1:" + port + "/manifest.json",
+        "",
+    };
+    for (const auto& url : urls) {
+        SCOPED_TRACE(url);
+        bool head_called = false;
+        auto result = client->get(
+            url, {}, [&](const ResponseHead&) -> Status<> { head_called = true; return done; }, {});
+        ASSERT_FALSE(result.ok());
+        EXPECT_THAT(result.error(), HasSubstr(url));
+        EXPECT_FALSE(head_called);
+    }
+    EXPECT_EQ(client->get("http://127.0.0.1:" + port + "/x", {}, {}, {}).error(),
+              "refused a request that is not HTTPS: http://127.0.0.1:" + port + "/x");
+    EXPECT_EQ(server.accepted_connections(), 0u);
+    EXPECT_EQ(server.request_count(), 0u);
+}
+
+TEST_F(HttpClientTest, WholeRequestLimitEndsASlowSteadyBody) {
+    server.route("/slow", trickle(12, 100ms));  // about 1.1 s in all
+    auto client = make_client(settings(400ms));
+
+    RequestOptions limited;
+    limited.whole_limit = 300ms;
+    Received cut;
+    const auto start = Clock::now();
+    auto result = fetch(*client, server.url("/slow"), cut, limited);
+    const auto elapsed = Clock::now() - start;
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), "operation timed out: the request did not complete within 300 ms");
+    EXPECT_GE(elapsed, 300ms);
+    EXPECT_LT(elapsed, 900ms);
+    EXPECT_FALSE(cut.body.empty()) << "the body had started";
+
+    // Without a limit the same body completes, although it takes longer than the read
+    // time-out: every gap is below it.
+    Received whole;
+    auto complete = fetch(*client, server.url("/slow"), whole);
+    ASSERT_TRUE(complete.ok()) << complete.error();
+    EXPECT_EQ(whole.body, trickle(12, 100ms).body());
+}
+
+TEST_F(HttpClientTest, ReadTimeoutCountsSilenceNotTotalTime) {
+    struct Case {
+        const char* path;
+        ScriptedReply reply;
+        std::optional<std::string> error;  // nothing: completes
+    };
+    auto stall = ScriptedReply::pattern(3000, 1000);
+    stall.stall_after_chunks = 2;
+    auto no_head = ScriptedReply::text(200, "late");
+    no_head.head_delay = 10s;
+    auto late_but_steady = trickle(4, 150ms);
+    late_but_steady.head_delay = 150ms;
+    const Case cases[] = {
+        {"/stall", stall, "operation timed out: no data received for 250 ms"},
+        {"/no-head", no_head, "operation timed out: no response received within 250 ms"},
+        {"/late-but-steady", late_but_steady, std::nullopt},
+    };
+    server.route("/warm-up", ScriptedReply::text(200, "ok"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        server.route(c.path, c.reply);
+        auto client = make_client(settings(250ms));
+        // Connect first, so that only the scripted silences count against the time-out.
+        Received warm_up;
+        ASSERT_TRUE(fetch(*client, server.url("/warm-up"), warm_up).ok());
+        Received received;
+        const auto start = Clock::now();
+        auto result = fetch(*client, server.url(c.path), received);
+        const auto elapsed = Clock::now() - start;
+        if (!c.error) {
+            ASSERT_TRUE(result.ok()) << result.error();
+            EXPECT_EQ(received.body, c.reply.body());
+            continue;
+        }
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error(), *c.error);
+        EXPECT_GE(elapsed, 250ms);
+        EXPECT_LT(elapsed, 900ms) << "the time-out must fire near its limit";
+    }
+}
+
+TEST_F(HttpClientTest, ConnectTimeoutCoversAServerThatNeverAnswersTheHandshake) {
+    // A listening socket that is never accepted from: the kernel completes the TCP handshake,
+    // nobody answers the TLS one.
+    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+    auto with = settings(5s);
+    with.connect_timeout = 200ms;
+    auto client = make_client(with);
+    const auto start = Clock::now();
+    auto result = client->get("https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/", {}, {}, {});
+    const auto elapsed = Clock::now() - start;
+    ::close(listener);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), "connection timed out: no connection to the server within 200 ms");
+    EXPECT_LT(elapsed, 900ms);
+}
+
+TEST_F(HttpClientTest, StopAbandonsTheRequestAtOnce) {
+    auto stalled = ScriptedReply::pattern(2000, 1000);
+    stalled.stall_after_chunks = 1;
+    server.route("/stalled", stalled);
+    auto client = make_client(settings(5s));
+
+    std::stop_source stop;
+    RequestOptions options;
+    options.stop = stop.get_token();
+    std::promise<void> first_chunk;
+    std::atomic<bool> signalled = false;
+    Clock::time_point stop_requested_at;
+    std::thread stopper([&] {
+        first_chunk.get_future().wait();
+        std::this_thread::sleep_for(50ms);  // let the client settle into its wait
+        stop_requested_at = Clock::now();
+        stop.request_stop();
+    });
+    auto result = client->get(
+        server.url("/stalled"), options, [](const ResponseHead&) -> Status<> { return done; },
+        [&](std::span<const char>) -> Status<> {
+            if (!signalled.exchange(true)) first_chunk.set_value();
+            return done;
+        });
+    const auto returned_at = Clock::now();
+    stopper.join();
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), cancelled_error());
+    EXPECT_LT(returned_at - stop_requested_at, 200ms);
+}
+
+TEST_F(HttpClientTest, StopBeforeTheStartSendsNothing) {
+    server.route("/x", ScriptedReply::text(200, "x"));
+    auto client = make_client(settings());
+    std::stop_source stop;
+    stop.request_stop();
+    RequestOptions options;
+    options.stop = stop.get_token();
+    auto result = client->get(server.url("/x"), options, {}, {});
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), "ZELVORA_CANCELLED");
+    EXPECT_EQ(server.accepted_connections(), 0u);
+}
+
+TEST_F(HttpClientTest, HandlerAbortReasonComesBackVerbatim) {
+    server.route("/object", ScriptedReply::pattern(200'000, 10'000));
+    auto client = make_client(settings());
+    const std::string reason = "Невірний розмір: system/l2.exe";
+    std::size_t chunks = 0;
+    auto result = client->get(
+        server.url("/object"), {}, [](const ResponseHead&) -> Status<> { return done; },
+        [&](std::span<const char>) -> Status<> {
+            ++chunks;
+            return fail(reason);
+        });
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), reason);
+    EXPECT_EQ(chunks, 1u) << "no chunk may follow an abort";
+}
+
+TEST_F(HttpClientTest, TruncatedBodiesFailWithTheTransportText) {
+    auto short_declared = ScriptedReply::pattern(5000, 1000);
+    short_declared.close_after_bytes = 2500;
+    auto longer_declared = ScriptedReply::pattern(3000, 1000);
+    longer_declared.declared_length = 4000;
+    auto cut_chunked = ScriptedReply::pattern(5000, 1000);
+    cut_chunked.framing = Framing::Chunked;
+    cut_chunked.close_after_bytes = 2500;
+    const std::pair<const char*, ScriptedReply> cases[] = {
+        {"/closed-early", short_declared}, {"/declared-longer", longer_declared}, {"/chunked-cut", cut_chunked}};
+    for (const auto& [path, reply] : cases) {
+        SCOPED_TRACE(path);
+        server.route(path, reply);
+        auto client = make_client(settings());
+        Received received;
+        auto result = fetch(*client, server.url(path), received);
+        ASSERT_FALSE(result.ok()) << "a short body must not look complete";
+        EXPECT_THAT(result.error(), ::testing::Not(HasSubstr("Failure writing output")));
+        EXPECT_FALSE(result.error().empty());
+    }
+}
+
+TEST_F(HttpClientTest, KeepsItsConnectionAcrossRequests) {
+    server.route("/a", ScriptedReply::text(200, "first"));
+    server.route("/b", ScriptedReply::text(200, "second"));
+    auto client = make_client(settings());
+    Received a;
+    Received b;
+    ASSERT_TRUE(fetch(*client, server.url("/a"), a).ok());
+    ASSERT_TRUE(fetch(*client, server.url("/b"), b).ok());
+    EXPECT_EQ(b.body, "second");
+    EXPECT_EQ(server.accepted_connections(), 1u);
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].remote_port, requests[1].remote_port);
+
+    // Another client shares nothing with the first.
+    auto other = make_client(settings());
+    Received c;
+    ASSERT_TRUE(fetch(*other, server.url("/a"), c).ok());
+    EXPECT_EQ(server.accepted_connections(), 2u);
+}
+
+TEST_F(HttpClientTest, RefusesAServerItDoesNotTrust) {
+    server.route("/x", ScriptedReply::text(200, "x"));
+    auto with_other_ca = settings();
+    with_other_ca.extra_ca_pem = test_support::make_test_pki().ca_pem;
+    for (const auto& with : {default_http_settings(), with_other_ca}) {
+        auto client = make_client(with);
+        bool head_called = false;
+        auto result = client->get(
+            server.url("/x"), {}, [&](const ResponseHead&) -> Status<> { head_called = true; return done; }, {});
+        ASSERT_FALSE(result.ok());
+        EXPECT_THAT(result.error(), HasSubstr("SSL certificate problem"));
+        EXPECT_FALSE(head_called);
+    }
+    EXPECT_EQ(server.request_count(), 0u);
+}
+
+TEST_F(HttpClientTest, StreamsABodyLargerThanTheCatalogueCap) {
+    constexpr std::uint64_t size = 64ull * 1024 * 1024 + 1;
+    const auto reply = ScriptedReply::pattern(size, 1 << 20);
+    server.route("/big", reply);
+    auto client = make_client(settings());
+
+    std::uint64_t received = 0;
+    std::uint64_t checksum = 0;
+    std::size_t largest = 0;
+    std::size_t chunks = 0;
+    auto result = client->get(
+        server.url("/big"), {}, [](const ResponseHead&) -> Status<> { return done; },
+        [&](std::span<const char> chunk) -> Status<> {
+            for (char byte : chunk) checksum = checksum * 31 + static_cast<unsigned char>(byte);
+            received += chunk.size();
+            largest = std::max(largest, chunk.size());
+            ++chunks;
+            return done;
+        });
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(received, size);
+    std::uint64_t expected = 0;
+    for (const auto& chunk : reply.chunks) {
+        for (char byte : chunk) expected = expected * 31 + static_cast<unsigned char>(byte);
+    }
+    EXPECT_EQ(checksum, expected);
+    EXPECT_LE(largest, 1u << 20) << "pieces are handed on as they arrive, not gathered";
+    EXPECT_GT(chunks, 64u);
+}
+
+}  // namespace
+}  // namespace zelvora

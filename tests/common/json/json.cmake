@@ -1,0 +1,1 @@
+zelvora_test(json_reader SOURCES tests/common/json/json_reader_test.cpp DEPS zelvora_json)

@@ -1,0 +1,229 @@
+#include "config/app_config/app_config.hpp"
+
+#include "build_config.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelvora {
+namespace {
+
+TEST(AppConfig, IdentityAndVersionHaveOneSource) {
+    const AppConfig config = app_config();
+    EXPECT_EQ(config.product_name, "ZELVORA Updater");
+    EXPECT_EQ(config.version, "0.2.10");
+    EXPECT_EQ(std::string_view(build::kLauncherVersion), "0.2.10");
+    EXPECT_EQ(config.identifier, "com.zelvora.updater");
+    EXPECT_TRUE(config.global_bridge);
+    EXPECT_EQ(config.page_folder, "../ui");
+    EXPECT_EQ(config.bundle_icon, std::vector<std::string>{"icons/icon.ico"});
+
+    auto package = package_identity(kAppVersion);
+    ASSERT_TRUE(package.ok()) << package.error();
+    EXPECT_EQ(package->name, "ZELVORA Updater");
+    EXPECT_EQ(package->version, (SemVer{0, 2, 10, {}, {}}));
+    EXPECT_EQ(to_string(package->version), config.version);
+    EXPECT_EQ(package->authors, "");
+    EXPECT_EQ(package->description, "");
+    EXPECT_EQ(package->package_name, "zelvora-updater");
+}
+
+TEST(AppConfig, PackageIdentityRefusesAVersionThatDoesNotParse) {
+    for (std::string_view text : {"01.2.10", "0.2", "v0.2.10", ""}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(package_identity(text).ok());
+    }
+}
+
+TEST(AppConfig, OneHiddenFramelessMainWindow) {
+    const AppConfig config = app_config();
+    ASSERT_EQ(config.windows.size(), 1u);
+    const WindowSettings& window = config.windows[0];
+
+    EXPECT_EQ(window.label, "main");
+    EXPECT_EQ(window.page, "index.html");
+    EXPECT_EQ(window.title, "ZELVORA \xc2\xb7 Corvel x1");
+    EXPECT_EQ(window.title.size(), 20u);
+    EXPECT_EQ(window.width, 1024);
+    EXPECT_EQ(window.height, 768);
+    EXPECT_TRUE(window.create);
+    EXPECT_TRUE(window.center);
+    EXPECT_FALSE(window.resizable);
+    EXPECT_FALSE(window.maximizable);
+    EXPECT_FALSE(window.visible);
+    EXPECT_FALSE(window.decorations);
+    EXPECT_FALSE(window.shadow);
+
+    // Shell defaults the program relies on: everything else is the untouched default.
+    WindowSettings expected;
+    expected.title = window.title;
+    expected.width = 1024;
+    expected.height = 768;
+    expected.center = true;
+    expected.resizable = false;
+    expected.maximizable = false;
+    expected.visible = false;
+    expected.decorations = false;
+    expected.shadow = false;
+    EXPECT_EQ(window, expected);
+    EXPECT_TRUE(window.minimizable && window.closable && window.focus && window.drag_drop_enabled);
+    EXPECT_FALSE(window.fullscreen || window.maximized || window.transparent || window.always_on_top ||
+                 window.visible_on_all_workspaces || window.skip_taskbar || window.content_protected ||
+                 window.incognito || window.zoom_hotkeys_enabled || window.https_scheme);
+}
+
+TEST(AppConfig, ContentSecurityPolicyIsEightDirectivesInOrder) {
+    const std::string csp = app_config().csp;
+    EXPECT_EQ(csp.size(), 170u);
+
+    std::vector<std::string> directives;
+    std::size_t start = 0;
+    for (std::size_t end; (end = csp.find("; ", start)) != std::string::npos; start = end + 2) {
+        directives.push_back(csp.substr(start, end - start));
+    }
+    directives.push_back(csp.substr(start));
+    const std::vector<std::string> expected = {
+        "default-src 'self'",
+        "script-src 'self'",
+        "style-src 'self'",
+        "img-src 'self' data:",
+        "media-src 'self'",
+        "connect-src zlv: http://zlipc.invalid",
+        "object-src 'none'",
+        "base-uri 'none'",
+    };
+    EXPECT_EQ(directives, expected);
+    // Neither inline script nor inline style is allowed.
+    EXPECT_EQ(csp.find("unsafe"), std::string::npos);
+}
+
+TEST(AppConfig, PageMayCallOnlyTheThreeGrantedShellOperations) {
+    const PagePermissions permissions = page_permissions();
+    EXPECT_EQ(permissions.grants.size(), 3u);
+
+    struct Case {
+        std::string_view operation;
+        std::string_view window;
+        bool local_content;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"listen", "main", true, true},
+        {"unlisten", "main", true, true},
+        {"start_dragging", "main", true, true},
+        {"listen", "main", false, false},  // the window shows something other than our page
+        {"listen", "other", true, false},
+        {"Listen", "main", true, false},
+        {"emit", "main", true, false},
+        {"show", "main", true, false},
+        {"hide", "main", true, false},
+        {"minimize", "main", true, false},
+        {"maximize", "main", true, false},
+        {"close", "main", true, false},
+        {"set_size", "main", true, false},
+        {"set_title", "main", true, false},
+        {"open_folder_dialog", "main", true, false},
+        {"", "main", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.operation) + " in " + std::string(c.window));
+        EXPECT_EQ(page_may_call(permissions, c.operation, c.window, c.local_content), c.allowed);
+    }
+}
+
+TEST(BuildContext, AssemblesConfigurationAssetsIconAndIdentity) {
+    auto context = build_context(ASSET_TABLE);
+    ASSERT_TRUE(context.ok()) << context.error();
+
+    EXPECT_EQ(context->config.version, "0.2.10");
+    EXPECT_EQ(context->package.version, (SemVer{0, 2, 10, {}, {}}));
+    EXPECT_EQ(context->permissions.grants.size(), 3u);
+    // The table is taken over as it is, not copied.
+    EXPECT_EQ(context->assets.entries.data(), ASSET_TABLE.entries.data());
+    EXPECT_EQ(context->assets.entries.size(), ASSET_TABLE.entries.size());
+
+    // The window icon is the crest picture of the page, 256 x 256.
+    ASSERT_TRUE(context->window_icon.has_value());
+    EXPECT_EQ(context->window_icon->width, 256);
+    EXPECT_EQ(context->window_icon->height, 256);
+    const auto crest = lookup_asset(ASSET_TABLE, "/art/crest.png");
+    ASSERT_TRUE(crest.has_value());
+    EXPECT_EQ(context->window_icon->png, *crest);
+}
+
+TEST(BuildContext, GoesOnWithoutAnIconThatCannotBeRead) {
+    const std::vector<std::uint8_t> not_an_icon = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'c', 'o', 'n'};
+    auto context = build_context(ASSET_TABLE, not_an_icon);
+    ASSERT_TRUE(context.ok()) << context.error();
+    EXPECT_FALSE(context->window_icon.has_value());
+}
+
+// An icon file with the given images: (declared size, data) each.
+std::vector<std::uint8_t> icon_file(const std::vector<std::vector<std::uint8_t>>& images) {
+    std::vector<std::uint8_t> file = {0, 0, 1, 0, static_cast<std::uint8_t>(images.size()), 0};
+    std::uint32_t offset = static_cast<std::uint32_t>(6 + 16 * images.size());
+    for (const auto& image : images) {
+        const auto size = static_cast<std::uint32_t>(image.size());
+        const std::uint8_t entry[16] = {0, 0, 0, 0, 1, 0, 32, 0,
+                                        static_cast<std::uint8_t>(size), static_cast<std::uint8_t>(size >> 8),
+                                        static_cast<std::uint8_t>(size >> 16), static_cast<std::uint8_t>(size >> 24),
+                                        static_cast<std::uint8_t>(offset), static_cast<std::uint8_t>(offset >> 8),
+                                        static_cast<std::uint8_t>(offset >> 16), static_cast<std::uint8_t>(offset >> 24)};
+        file.insert(file.end(), entry, entry + 16);
+        offset += size;
+    }
+    for (const auto& image : images) file.insert(file.end(), image.begin(), image.end());
+    return file;
+}
+
+// The start of a PNG file that declares the given size.
+std::vector<std::uint8_t> png_header(std::uint32_t width, std::uint32_t height) {
+    std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    for (std::uint32_t value : {width, height}) {
+        for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<std::uint8_t>(value >> shift));
+    }
+    png.insert(png.end(), {8, 6, 0, 0, 0});
+    return png;
+}
+
+TEST(ProgramIcon, TakesTheLargestPngImage) {
+    const auto small = png_header(32, 32);
+    const auto large = png_header(256, 256);
+    const std::vector<std::uint8_t> bitmap(40, 0x28);  // an uncompressed image: skipped
+
+    const auto icon = png_image_from_icon(icon_file({small, bitmap, large}));
+    ASSERT_TRUE(icon.has_value());
+    EXPECT_EQ(icon->width, 256);
+    EXPECT_EQ(icon->png, large);
+
+    EXPECT_FALSE(png_image_from_icon(icon_file({bitmap})).has_value());
+}
+
+TEST(ProgramIcon, RefusesMalformedFiles) {
+    const auto good = icon_file({png_header(256, 256)});
+    ASSERT_TRUE(png_image_from_icon(good).has_value());
+
+    const std::vector<std::uint8_t> truncated(good.begin(), good.end() - 1);
+    auto wrong_type = good;
+    wrong_type[2] = 2;  // a cursor file
+    auto no_images = good;
+    no_images[4] = 0;
+    auto offset_beyond = good;
+    offset_beyond[6 + 12 + 3] = 0x7f;
+    auto size_overflow = good;
+    size_overflow[6 + 8 + 3] = 0xff;
+
+    const std::vector<std::vector<std::uint8_t>> malformed = {
+        {}, {0, 0, 1}, truncated, wrong_type, no_images, offset_beyond, size_overflow};
+    for (std::size_t i = 0; i < malformed.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(png_image_from_icon(malformed[i]).has_value());
+    }
+}
+
+}  // namespace
+}  // namespace zelvora

@@ -1,0 +1,9 @@
+# End to end: the program and a test build of it that serves a test page, under Xvfb.
+add_executable(zelvora-launcher-e2e ${CMAKE_SOURCE_DIR}/tests/e2e/e2e_launcher.cpp)
+target_link_libraries(zelvora-launcher-e2e PRIVATE zelvora_app)
+add_test(NAME shell_end_to_end
+  COMMAND xvfb-run -a -s "-screen 0 1280x1024x24"
+          ${CMAKE_SOURCE_DIR}/tests/e2e/run_e2e.sh
+          $<TARGET_FILE:zelvora-launcher> $<TARGET_FILE:zelvora-launcher-e2e>
+          ${CMAKE_SOURCE_DIR}/tests/e2e/page ${CMAKE_BINARY_DIR}/e2e-screenshots)
+set_tests_properties(shell_end_to_end PROPERTIES TIMEOUT 120)

@@ -1,0 +1,2 @@
+zelvora_test(manifest_validation SOURCES tests/engine/catalogue/manifest_validation_test.cpp DEPS zelvora_catalogue)
+zelvora_test(manifest_fetch SOURCES tests/engine/catalogue/manifest_fetch_test.cpp DEPS zelvora_catalogue zelvora_test_support)

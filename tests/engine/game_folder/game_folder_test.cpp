@@ -1,0 +1,374 @@
+// Resolving paths below the game folder, the anchored operations on them, the update lock
+// between processes, hiding the service files and deleting files.
+
+#include "engine/game_folder/game_folder.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "platform/files/file_access.hpp"
+#include "platform/files/file_test_support.hpp"
+#include "platform/files/temp_file.hpp"
+
+extern char** environ;
+
+namespace zelvora {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::exists_no_follow;
+using testing::InjectedFaults;
+using testing::read_file;
+using testing::stored_attributes;
+using testing::write_file;
+
+std::string blocked(std::string_view relative) { return std::string(kPathBlockedText) + std::string(relative); }
+
+class GameFolderTest : public ::testing::Test {
+protected:
+    GameFolderTest() : game(scratch / "game"), outside(scratch / "outside") {
+        write_file(game / "system/l2.exe", "client");
+        fs::create_directories(game / "data");
+        fs::create_directories(outside);
+        fs::create_symlink(game / "system/l2.exe", game / "file-link");
+        fs::create_directory_symlink(game / "data", game / "folder-link");
+    }
+
+    fs::path lock_path() const { return game / kUpdateLockName; }
+
+    testing::ScratchFolder scratch;
+    fs::path game;
+    fs::path outside;
+};
+
+// ---- resolution ----
+
+TEST_F(GameFolderTest, ResolvesOrRefusesEachPathByWhatStandsInTheWay) {
+    struct Case {
+        std::string_view relative;
+        std::string_view joined;  // empty: refused with the blocked-path text
+    };
+    const Case cases[] = {
+        {"system/l2.exe", "system/l2.exe"},
+        {"system/new.dat", "system/new.dat"},
+        {"missing/deeper/x.bin", "missing/deeper/x.bin"},
+        {"missing/", "missing/"},  // the rest of a missing path is not examined
+        {"system//l2.exe", "system/l2.exe"},
+        {"/system/l2.exe", "system/l2.exe"},
+        {"./system/l2.exe", "./system/l2.exe"},
+        {"system", ""},
+        {"system/", ""},
+        {"", ""},
+        {"system/l2.exe/x", ""},
+        {"file-link", ""},
+        {"folder-link", ""},
+        {"folder-link/x.bin", ""},
+        {"../outside/x.bin", ""},
+        {"missing/../../outside/x.bin", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.relative));
+        auto resolved = resolve_in_game_folder(game, c.relative);
+        if (c.joined.empty()) {
+            ASSERT_FALSE(resolved);
+            EXPECT_EQ(resolved.error(), blocked(c.relative));
+        } else {
+            ASSERT_TRUE(resolved) << resolved.error();
+            EXPECT_EQ(resolved->path(), game / c.joined);
+        }
+    }
+}
+
+TEST_F(GameFolderTest, RefusesAGameFolderThatIsNotAFolder) {
+    write_file(scratch / "file", "");
+    fs::create_directory_symlink(game, scratch / "link");
+    ASSERT_EQ(::mkfifo((scratch / "fifo").c_str(), 0644), 0);
+    for (fs::path folder : {scratch / "file", scratch / "link", scratch / "link/", scratch / "fifo"}) {
+        SCOPED_TRACE(folder.string());
+        auto resolved = resolve_in_game_folder(folder, "system/l2.exe");
+        ASSERT_FALSE(resolved);
+        EXPECT_EQ(resolved.error(), kInvalidGameFolderText);
+    }
+}
+
+TEST_F(GameFolderTest, AMissingGameFolderResolvesAndNothingBelowItIsFound) {
+    fs::path folder = scratch / "not-yet";
+    auto resolved = resolve_in_game_folder(folder, "system/l2.exe");
+    ASSERT_TRUE(resolved);
+    EXPECT_EQ(resolved->path(), folder / "system/l2.exe");
+    auto reading = open_for_reading(resolved->location());
+    ASSERT_FALSE(reading);
+    EXPECT_EQ(reading.error().kind(), IoErrorKind::NotFound);
+    EXPECT_TRUE(remove_file_if_exists(*resolved));
+    EXPECT_FALSE(exists_no_follow(folder));
+}
+
+TEST_F(GameFolderTest, AFailedReadOfAComponentIsReportedByItsOwnText) {
+    InjectedFaults faults;
+    faults.fail(FileOp::Metadata, "system", EIO);
+    auto resolved = resolve_in_game_folder(game, "system/l2.exe", &faults);
+    ASSERT_FALSE(resolved);
+    EXPECT_EQ(resolved.error(), "Input/output error (os error 5)");
+}
+
+// ---- operations through the resolved path ----
+
+TEST_F(GameFolderTest, AFolderSwappedForALinkAfterResolvingIsNeverFollowed) {
+    auto resolved = resolve_in_game_folder(game, "system/l2.exe");
+    ASSERT_TRUE(resolved);
+    fs::rename(game / "system", game / "system.moved");
+    fs::create_directory_symlink(outside, game / "system");
+
+    auto temp = TempFile::create_beside(resolved->location());
+    ASSERT_TRUE(temp);
+    ASSERT_TRUE(temp->write_all("patched"));
+    ASSERT_TRUE(std::move(*temp).persist(resolved->location(), MoveMode::Replace));
+    EXPECT_EQ(read_file(game / "system.moved/l2.exe"), "patched");
+    ASSERT_TRUE(remove_file_if_exists(*resolved));
+    EXPECT_FALSE(exists_no_follow(game / "system.moved/l2.exe"));
+    EXPECT_TRUE(fs::is_empty(outside));
+
+    auto again = resolve_in_game_folder(game, "system/l2.exe");
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error(), blocked("system/l2.exe"));
+}
+
+TEST_F(GameFolderTest, CreatingParentFoldersMakesTheMissingOnesButNeverThroughALink) {
+    auto fresh = resolve_in_game_folder(game, "data/new/deeper/file.bin");
+    ASSERT_TRUE(fresh);
+    ASSERT_TRUE(fresh->location().create_parent_folders());
+    auto temp = TempFile::create_beside(fresh->location());
+    ASSERT_TRUE(temp);
+    ASSERT_TRUE(std::move(*temp).persist(fresh->location(), MoveMode::NoReplace));
+    EXPECT_TRUE(fs::is_regular_file(game / "data/new/deeper/file.bin"));
+
+    auto later = resolve_in_game_folder(game, "maps/sub/file.bin");
+    ASSERT_TRUE(later);
+    fs::create_directory_symlink(outside, game / "maps");  // put in the way after the check
+    ASSERT_FALSE(later->location().create_parent_folders());
+    EXPECT_TRUE(fs::is_empty(outside));
+}
+
+TEST_F(GameFolderTest, RemoveFileIfExistsMapsInUseAndDeniedToCloseGame) {
+    struct Case {
+        int injected;  // 0: the real deletion
+        const char* answer;  // nullptr: success
+    };
+    const Case cases[] = {
+        {0, nullptr},
+        {ENOENT, nullptr},
+        {EACCES, "ZELVORA_CLOSE_GAME"},
+        {EPERM, "ZELVORA_CLOSE_GAME"},
+        {EBUSY, "ZELVORA_CLOSE_GAME"},
+        {EIO, "Input/output error (os error 5)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.injected);
+        write_file(game / "system/old.dll", "old");
+        InjectedFaults faults;
+        if (c.injected) faults.fail(FileOp::Remove, "old.dll", c.injected);
+        auto path = resolve_in_game_folder(game, "system/old.dll", &faults);
+        ASSERT_TRUE(path);
+        auto removed = remove_file_if_exists(*path);
+        if (c.answer) {
+            ASSERT_FALSE(removed);
+            EXPECT_EQ(removed.error(), c.answer);
+        } else {
+            EXPECT_TRUE(removed);
+        }
+        EXPECT_EQ(exists_no_follow(game / "system/old.dll"), c.injected != 0);
+    }
+    auto missing = resolve_in_game_folder(game, "system/never.dll");
+    ASSERT_TRUE(missing);
+    EXPECT_TRUE(remove_file_if_exists(*missing));
+}
+
+// ---- the update lock between processes ----
+
+// A second launcher process: takes the update lock of `folder`, reports the outcome as one line,
+// and holds the lock until told to release it or killed.
+class OtherLauncher {
+public:
+    explicit OtherLauncher(const fs::path& folder) {
+        int report[2], command[2];
+        if (::pipe2(report, O_CLOEXEC) != 0 || ::pipe2(command, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(report[0]);
+            ::close(command[1]);
+            auto lock = acquire_update_lock(folder);
+            std::string line = (lock ? std::string("held") : lock.error()) + "\n";
+            (void)!::write(report[1], line.data(), line.size());
+            char byte;
+            (void)!::read(command[0], &byte, 1);  // a byte or the parent's end
+            if (lock) lock->release();
+            ::_exit(0);
+        }
+        ::close(report[1]);
+        ::close(command[0]);
+        report_ = report[0];
+        command_ = command[1];
+    }
+    ~OtherLauncher() {
+        release();
+        ::close(report_);
+    }
+
+    std::string outcome() {
+        std::string line;
+        char byte;
+        while (::read(report_, &byte, 1) == 1 && byte != '\n') line += byte;
+        return line;
+    }
+    void release() {
+        if (pid_ <= 0) return;
+        (void)!::write(command_, "r", 1);
+        ::close(command_);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    void kill() {
+        ::kill(pid_, SIGKILL);
+        ::close(command_);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int report_ = -1;
+    int command_ = -1;
+};
+
+TEST_F(GameFolderTest, UpdateLockKeepsASecondProcessOutUntilReleased) {
+    OtherLauncher other(game);
+    ASSERT_EQ(other.outcome(), "held");
+    EXPECT_TRUE(exists_no_follow(lock_path()));
+    EXPECT_EQ(stored_attributes(lock_path()), "0x2");
+
+    auto refused = acquire_update_lock(game);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), kUpdateLockHeldText);
+    EXPECT_TRUE(exists_no_follow(lock_path()));
+
+    other.release();
+    EXPECT_FALSE(exists_no_follow(lock_path()));
+    auto lock = acquire_update_lock(game);
+    ASSERT_TRUE(lock);
+    OtherLauncher late(game);
+    EXPECT_EQ(late.outcome(), kUpdateLockHeldText);
+}
+
+TEST_F(GameFolderTest, AKilledHolderLeavesAFreeLock) {
+    OtherLauncher crashed(game);
+    ASSERT_EQ(crashed.outcome(), "held");
+    crashed.kill();
+    ASSERT_TRUE(exists_no_follow(lock_path()));
+
+    auto lock = acquire_update_lock(game);
+    ASSERT_TRUE(lock);
+    lock->release();
+    EXPECT_FALSE(exists_no_follow(lock_path()));
+}
+
+TEST_F(GameFolderTest, HideServiceFilesRemovesALeftoverLockButNotAHeldOne) {
+    {
+        OtherLauncher crashed(game);
+        ASSERT_EQ(crashed.outcome(), "held");
+        crashed.kill();
+    }
+    ASSERT_TRUE(exists_no_follow(lock_path()));
+    hide_service_files(game);
+    EXPECT_FALSE(exists_no_follow(lock_path()));
+
+    OtherLauncher running(game);
+    ASSERT_EQ(running.outcome(), "held");
+    hide_service_files(game);
+    EXPECT_TRUE(exists_no_follow(lock_path()));
+    EXPECT_EQ(acquire_update_lock(game).error(), kUpdateLockHeldText);
+}
+
+TEST_F(GameFolderTest, AChildProcessNeverInheritsTheLock) {
+    auto lock = acquire_update_lock(game);
+    ASSERT_TRUE(lock);
+    int probe = ::open(lock_path().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(probe, 0);
+
+    // The child says "ready" once it runs its own program: the kernel closes close-on-exec
+    // descriptors during exec, a moment after posix_spawn has already returned.
+    int ready[2];
+    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, ready[1], STDOUT_FILENO);
+    char shell[] = "sh", flag[] = "-c", script[] = "echo ready; exec sleep 30";
+    char* argv[] = {shell, flag, script, nullptr};
+    pid_t child;
+    ASSERT_EQ(::posix_spawnp(&child, "sh", &actions, nullptr, argv, environ), 0);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(ready[1]);
+    char line[6] = {};
+    ASSERT_EQ(::read(ready[0], line, 5), 5);
+    ::close(ready[0]);
+
+    lock->release();
+    // The released file is unlinked; had the child inherited the descriptor, it would still hold
+    // the lock on it.
+    EXPECT_EQ(::flock(probe, LOCK_EX | LOCK_NB), 0);
+    ::close(probe);
+    OtherLauncher other(game);
+    EXPECT_EQ(other.outcome(), "held");
+    EXPECT_EQ(::waitpid(child, nullptr, WNOHANG), 0);  // the child still runs
+
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+}
+
+TEST_F(GameFolderTest, UpdateLockFailuresOtherThanAHolderAreTheirOwnText) {
+    auto missing = acquire_update_lock(scratch / "not-yet");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
+
+    fs::create_directory_symlink(game, scratch / "game-link");
+    EXPECT_EQ(acquire_update_lock(scratch / "game-link").error(), kInvalidGameFolderText);
+
+    // Access denied is not taken for another window's lock, nor turned into the close-game text.
+    InjectedFaults denied;
+    denied.fail(FileOp::OpenLock, std::string(kUpdateLockName), EACCES);
+    EXPECT_EQ(acquire_update_lock(game, &denied).error(), "Permission denied (os error 13)");
+
+    // Resolving comes first and already refuses a folder or link at the lock's name.
+    fs::create_directory(lock_path());
+    EXPECT_EQ(acquire_update_lock(game).error(), blocked(kUpdateLockName));
+    fs::remove(lock_path());
+    fs::create_symlink(outside / "elsewhere.lock", lock_path());
+    EXPECT_EQ(acquire_update_lock(game).error(), blocked(kUpdateLockName));
+    EXPECT_FALSE(exists_no_follow(outside / "elsewhere.lock"));
+}
+
+// ---- hiding the service files ----
+
+TEST_F(GameFolderTest, HideServiceFilesHidesTheJournalAndCacheAndFollowsNoLink) {
+    write_file(game / kJournalName, "{}\n");
+    write_file(outside / "target", "");
+    fs::create_symlink(outside / "target", game / kVerifiedCacheName);
+    hide_service_files(game);
+    EXPECT_EQ(stored_attributes(game / kJournalName), "0x2");
+    EXPECT_EQ(stored_attributes(outside / "target"), std::nullopt);
+    EXPECT_TRUE(fs::is_symlink(game / kVerifiedCacheName));
+
+    hide_service_files(scratch / "not-yet");  // nothing there, nothing fails
+    EXPECT_FALSE(exists_no_follow(scratch / "not-yet"));
+}
+
+}  // namespace
+}  // namespace zelvora

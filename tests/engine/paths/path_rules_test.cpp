@@ -1,0 +1,163 @@
+#include "engine/paths/path_rules.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelvora {
+namespace {
+
+struct PathCase {
+    std::string path;
+    bool expected;
+};
+
+std::string repeat(std::string_view piece, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+void expect_all(const std::vector<PathCase>& cases, bool (*test)(std::string_view)) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE("path \"" + c.path + "\" (" + std::to_string(c.path.size()) + " bytes)");
+        EXPECT_EQ(test(c.path), c.expected);
+    }
+}
+
+TEST(CataloguePath, AcceptsOnlyRelativeNamesThatStayInside) {
+    expect_all({{"system/l2.exe", true},
+                {"a", true},
+                {" a", true},
+                {".hidden", true},
+                {"dir/.hidden/x", true},
+                {"a..b", true},
+                {"Мова/файл.dat", true},
+                {"", false},
+                {"/a", false},
+                {"a/", false},
+                {"a//b", false},
+                {"./a", false},
+                {"a/./b", false},
+                {"a/../b", false},
+                {"..", false},
+                {"C:/x", false},
+                {"//server/share", false}},
+               is_valid_catalogue_path);
+}
+
+TEST(CataloguePath, RefusesNamesWindowsWouldShorten) {
+    expect_all({{"...", false}, {"a.", false}, {"a ", false}, {"dir./x", false}, {"dir /x", false}},
+               is_valid_catalogue_path);
+}
+
+TEST(CataloguePath, CountsLengthInUtf8Bytes) {
+    const std::string cyrillic_360 = repeat("ж", 360);
+    EXPECT_EQ(cyrillic_360.size(), MAX_CATALOGUE_PATH_BYTES);
+    expect_all({{repeat("a", 720), true},
+                {repeat("a", 721), false},
+                {repeat("ab/", 239) + "abc", true},
+                {cyrillic_360, true},
+                {repeat("ж", 361), false},
+                {repeat("a", 719) + "ж", false}},
+               is_valid_catalogue_path);
+}
+
+TEST(CataloguePath, RefusesForbiddenCharacters) {
+    expect_all({{"a:b", false},
+                {"a|b", false},
+                {"a*b", false},
+                {"a?b", false},
+                {"a<b", false},
+                {"a>b", false},
+                {"a\\b", false},
+                {"a\"b", false},
+                {std::string("a\0b", 3), false},
+                {"a\tb", false},
+                {"a\x1f" "b", false},
+                {"a\x7f" "b", false},
+                {"a\u0080b", false},
+                {"a\u0085b", false},
+                {"a\u009fb", false},
+                {"a\u00a0b", true},
+                {"a\u00a1b", true},
+                {"a\u2028b", true}},
+               is_valid_catalogue_path);
+}
+
+TEST(CataloguePath, RefusesIllFormedUtf8) {
+    expect_all({{"a\xC2", false},
+                {"a\xC2" "b", false},
+                {"a\xC0\xAF", false},       // overlong "/"
+                {"a\xED\xA0\x80", false},   // surrogate
+                {"a\xF4\x90\x80\x80", false},  // above U+10FFFF
+                {"a\xFF", false}},
+               is_valid_catalogue_path);
+}
+
+TEST(CataloguePath, RefusesDeviceStems) {
+    expect_all({{"con", false},
+                {"CON", false},
+                {"Nul.txt", false},
+                {"nul.tar.gz", false},
+                {"x/aux/y", false},
+                {"prn", false},
+                {"com1", false},
+                {"com1.txt", false},
+                {"COM1.log", false},
+                {"Lpt2", false},
+                {"COM\u00b9", false},
+                {"lpt\u00b3.dat", false},
+                {"com\u00b2", false},
+                {"conf", true},
+                {"con_", true},
+                {".con", true},
+                {"com0", true},
+                {"com10", true},
+                {"comx", true},
+                {"com\u2074", true},
+                {"com\u00b9\u00b9", true},
+                {"lpt", true},
+                {"xcom1", true}},
+               is_valid_catalogue_path);
+}
+
+TEST(ProtectedPath, MatchesWholePathsIgnoringAsciiCase) {
+    expect_all({{"ZELVORAL2ACCOUNTS.INI", true},
+                {"System/L2Accounts.ini", true},
+                {"system/zelvoral2accounts.ini", true},
+                {".zelvora-managed-v1.jsonl", true},
+                {".ZELVORA-VERIFIED-V1.BAK", true},
+                {"zelvora-updater.exe", true},
+                {"Launcher.EXE", true},
+                {"system/launcher.exe", false},
+                {"L2Accounts.ini", false},
+                {"system/l2.exe", false},
+                {"", false}},
+               is_protected_path);
+}
+
+TEST(ProtectedPath, MatchesPrefixesAndSuffixes) {
+    expect_all({{"Screenshots/x.png", true},
+                {"screenshot/a/b.bmp", true},
+                {"screenshot.png", false},
+                {"system/screenshots/x.png", false},
+                {"logs/a.LOG", true},
+                {"game.Log", true},
+                {"debug.dmp", true},
+                {"old.bak", true},
+                {"a.tmp", true},
+                {"x.lock", true},
+                {".zelvora-update.lock", true},
+                {".tmpAb12Cd", false},
+                {"a.logx", false},
+                {"log", false},
+                // Only A to Z fold: the Kelvin sign is not a "k".
+                {"x.loc\u212a", false}},
+               is_protected_path);
+}
+
+}  // namespace
+}  // namespace zelvora

@@ -1,1 +1,0 @@
-zelvora_test(browser_gio SOURCES tests/platform/browser_gio_test.cpp DEPS zelvora_browser_gio)

@@ -1,1 +1,0 @@
-zelvora_test(platform_files SOURCES tests/platform/files_test.cpp DEPS zelvora_platform)

@@ -1,0 +1,124 @@
+#pragma once
+// Scratch folders, small file helpers and injected file faults for tests of the file layer.
+
+#include <fcntl.h>
+#include <cerrno>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files/file_faults.hpp"
+
+namespace zelvora::testing {
+
+// A fresh folder under /tmp, removed with everything in it when the test ends.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string name = (std::filesystem::temp_directory_path() / "zelvora-test-XXXXXX").string();
+        if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = name;
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(std::string_view relative) const { return path_ / relative; }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline void write_file(const std::filesystem::path& path, std::string_view content) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+inline std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// Everything from the descriptor's position to its end (a pipe: until every writer has closed it).
+inline std::string read_fd(int fd) {
+    std::string content;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
+        if (got > 0) content.append(buffer, static_cast<std::size_t>(got));
+    }
+    return content;
+}
+
+// The stored "user.DOSATTRIB" text of the entry itself (a link is not followed); nullopt when none.
+inline std::optional<std::string> stored_attributes(const std::filesystem::path& path) {
+    char value[256];
+    ssize_t length = ::lgetxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value);
+    if (length < 0) return std::nullopt;
+    return std::string(value, static_cast<std::size_t>(length));
+}
+
+inline void store_attributes(const std::filesystem::path& path, std::string_view text) {
+    if (::setxattr(path.c_str(), "user.DOSATTRIB", text.data(), text.size(), 0) != 0) {
+        throw std::runtime_error("setxattr failed");
+    }
+}
+
+inline bool exists_no_follow(const std::filesystem::path& path) {
+    return std::filesystem::exists(std::filesystem::symlink_status(path));
+}
+
+inline ino_t inode_of(const std::filesystem::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// Names any temporary file (".tmp" followed by six random characters), whose name a test
+// cannot know in advance.
+inline constexpr std::string_view kAnyTempFile = ".tmp??????";
+
+// Fails chosen operations on chosen entries (or on any temporary file) with a chosen errno.
+class InjectedFaults : public FileFaults {
+public:
+    InjectedFaults& fail(FileOp op, std::string_view name, int code) {
+        rules_.push_back({op, std::string(name), code});
+        return *this;
+    }
+    int inject(FileOp op, std::string_view name) const override {
+        for (const Rule& rule : rules_) {
+            if (rule.op == op && matches(rule.name, name)) return rule.code;
+        }
+        return 0;
+    }
+
+private:
+    struct Rule {
+        FileOp op;
+        std::string name;
+        int code;
+    };
+
+    static bool matches(std::string_view pattern, std::string_view name) {
+        if (pattern == kAnyTempFile) return name.size() == kAnyTempFile.size() && name.starts_with(".tmp");
+        return pattern == name;
+    }
+
+    std::vector<Rule> rules_;
+};
+
+}  // namespace zelvora::testing

@@ -1,0 +1,1 @@
+zelvora_test(platform_io_error SOURCES tests/platform/files/io_error_test.cpp DEPS zelvora_platform)

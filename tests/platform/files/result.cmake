@@ -1,0 +1,1 @@
+zelvora_test(result SOURCES tests/platform/files/result_test.cpp)

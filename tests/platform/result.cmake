@@ -1,1 +1,0 @@
-zelvora_test(result SOURCES tests/platform/result_test.cpp)

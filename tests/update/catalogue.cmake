@@ -1,2 +1,0 @@
-zelvora_test(manifest_validation SOURCES tests/update/manifest_validation_test.cpp DEPS zelvora_catalogue)
-zelvora_test(manifest_fetch SOURCES tests/update/manifest_fetch_test.cpp DEPS zelvora_catalogue zelvora_test_support)

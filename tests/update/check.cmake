@@ -1,1 +1,0 @@
-zelvora_test(folder_check SOURCES tests/update/folder_check_test.cpp DEPS zelvora_check)

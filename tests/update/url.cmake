@@ -1,1 +1,0 @@
-zelvora_test(url SOURCES tests/update/url_test.cpp DEPS zelvora_url nlohmann_json::nlohmann_json)
