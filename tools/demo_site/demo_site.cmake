@@ -1,9 +1,12 @@
 # The local demo site for scripts/run. It shares the test server's certificate maker.
 include(${CMAKE_SOURCE_DIR}/tests/support/support.cmake)
 
-add_executable(demo_site
-  ${CMAKE_SOURCE_DIR}/tools/demo_site/demo_site.cpp
-  ${CMAKE_SOURCE_DIR}/tools/demo_site/demo_client.cpp)
+# The demo client's catalogue and objects, also used by its test.
+add_library(zelvora_demo_client STATIC ${CMAKE_SOURCE_DIR}/tools/demo_site/demo_client.cpp)
+target_include_directories(zelvora_demo_client PUBLIC ${CMAKE_SOURCE_DIR}/tools ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(zelvora_demo_client PUBLIC zelvora_hashing zelvora_records nlohmann_json::nlohmann_json)
+
+add_executable(demo_site ${CMAKE_SOURCE_DIR}/tools/demo_site/demo_site.cpp)
 target_include_directories(demo_site PRIVATE ${CMAKE_SOURCE_DIR}/tools ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(demo_site PRIVATE zelvora_test_support zelvora_hashing zelvora_records PkgConfig::CPP_HTTPLIB
+target_link_libraries(demo_site PRIVATE zelvora_demo_client zelvora_test_support PkgConfig::CPP_HTTPLIB
   nlohmann_json::nlohmann_json)
