@@ -1,4 +1,4 @@
-#include "app/entry/message_box.hpp"
+#include "platform/dialogs/message_box.hpp"
 
 #include "config/app_config/app_config.hpp"
 
