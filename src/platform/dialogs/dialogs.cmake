@@ -5,6 +5,7 @@ pkg_check_modules(ZELVORA_DIALOGS_GTK REQUIRED IMPORTED_TARGET gtk+-3.0)
 
 zelvora_module(dialogs
   SOURCES
+    src/platform/dialogs/modal_dialog.cpp
     src/platform/dialogs/message_box.cpp
     src/platform/dialogs/task_dialog.cpp
   DEPS zelvora_config PkgConfig::ZELVORA_DIALOGS_GTK)

@@ -1,5 +1,7 @@
 #include "platform/dialogs/task_dialog.hpp"
 
+#include "platform/dialogs/modal_dialog.hpp"
+
 #include <gtk/gtk.h>
 
 #include <memory>
@@ -91,22 +93,9 @@ int width_in_pixels(GtkWidget* widget, int dialog_units) {
     return dialog_units * PANGO_PIXELS(char_width) / 4;
 }
 
-struct ShownHook {
-    const std::function<void(GtkDialog*)>* hook;
-    GtkDialog* dialog;
-    bool ran = false;
-};
-
-gboolean run_shown_hook(gpointer data) {
-    auto* shown = static_cast<ShownHook*>(data);
-    shown->ran = true;
-    (*shown->hook)(shown->dialog);
-    return G_SOURCE_REMOVE;
-}
-
 }  // namespace
 
-Result<int> show_task_dialog(const TaskDialogContent& content, const std::function<void(GtkDialog*)>& on_shown) {
+Result<int> show_task_dialog(const TaskDialogContent& content, const DialogShownHook& on_shown) {
     if (!gtk_init_check(nullptr, nullptr)) return fail("no display to show the dialog on");
 
     GtkWidget* dialog = gtk_dialog_new();
@@ -153,13 +142,7 @@ Result<int> show_task_dialog(const TaskDialogContent& content, const std::functi
         gtk_widget_grab_focus(default_link);
     }
 
-    ShownHook shown{&on_shown, GTK_DIALOG(dialog)};
-    const guint hook_source = on_shown ? g_idle_add(run_shown_hook, &shown) : 0;
-
-    const int response = gtk_dialog_run(GTK_DIALOG(dialog));
-    if (hook_source != 0 && !shown.ran) g_source_remove(hook_source);
-    gtk_widget_destroy(dialog);
-    while (gtk_events_pending()) gtk_main_iteration();
+    const int response = run_modal_dialog(GTK_DIALOG(dialog), on_shown);
 
     for (const TaskDialogLink& link : content.links) {
         if (response == link.id) return link.id;

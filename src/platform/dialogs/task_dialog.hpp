@@ -2,15 +2,13 @@
 // A task dialog on GTK: a main instruction, a content text, command links stacked under it and
 // a footer, in a modal window with no owner.
 
+#include "platform/dialogs/dialog_shown_hook.hpp"
 #include "platform/files/result.hpp"
 
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
 #include <vector>
-
-typedef struct _GtkDialog GtkDialog;
 
 namespace zelvora {
 
@@ -40,7 +38,6 @@ inline constexpr int kTaskDialogCancelled = 2;
 // Shows the dialog and blocks until it is closed; the id of the link that closed it, or
 // kTaskDialogCancelled. Fails when there is no display. `on_shown`, for tests, runs once the
 // dialog is on screen.
-Result<int> show_task_dialog(const TaskDialogContent& dialog,
-                             const std::function<void(GtkDialog*)>& on_shown = {});
+Result<int> show_task_dialog(const TaskDialogContent& dialog, const DialogShownHook& on_shown = {});
 
 }  // namespace zelvora
