@@ -2,7 +2,7 @@
 
 #include "app/webview_gate/gate_constants.hpp"
 #include "app/webview_gate/gate_texts.hpp"
-#include "engine/client_files/client_language.hpp"
+#include "engine/client_files/client_language.hpp"  // trim_white_space
 
 #include <array>
 #include <optional>

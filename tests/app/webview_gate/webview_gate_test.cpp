@@ -10,6 +10,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace zelvora {
 namespace {
 
@@ -43,6 +45,9 @@ struct VersionCase {
     std::optional<std::string> version;  // none: the query fails
     bool available;
 };
+
+// Cases print by name, so ctest's list shows no raw bytes.
+void PrintTo(const VersionCase& test, std::ostream* out) { *out << test.name; }
 
 class RuntimeVersionTest : public ::testing::TestWithParam<VersionCase> {};
 
@@ -102,6 +107,8 @@ const LanguageCase kEnglish{"German", 0x0407, "ZELVORA \u00b7 Corvel x1 \u2014 F
                             "Come back later\nClose the launcher for now.",
                             "WebView2 is a one-time installation and needs an internet connection."};
 
+void PrintTo(const LanguageCase& test, std::ostream* out) { *out << test.name; }
+
 class DialogLanguageTest : public ::testing::TestWithParam<LanguageCase> {};
 
 TEST_P(DialogLanguageTest, TheDialogSpeaksTheUsersLanguage) {
@@ -145,6 +152,8 @@ struct DeclineCase {
     const char* name;
     int answer;
 };
+
+void PrintTo(const DeclineCase& test, std::ostream* out) { *out << test.name; }
 
 class DeclineTest : public ::testing::TestWithParam<DeclineCase> {};
 
