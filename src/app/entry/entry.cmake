@@ -1,9 +1,9 @@
-# run_app and the start-up error box; the executable is only main() around it.
+# run_app; the executable is only main() around it.
 zelvora_module(app
   SOURCES
     src/app/entry/run_app.cpp
-    src/app/entry/message_box.cpp
-  DEPS zelvora_startup zelvora_shell zelvora_commands zelvora_browser_gio)
+  DEPS zelvora_startup zelvora_shell zelvora_commands zelvora_browser_gio zelvora_dialogs
+       zelvora_webview_gate_linux)
 
 add_executable(zelvora-launcher ${CMAKE_SOURCE_DIR}/src/app/entry/main.cpp)
 target_link_libraries(zelvora-launcher PRIVATE zelvora_app)

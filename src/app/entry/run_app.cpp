@@ -1,9 +1,10 @@
 #include "app/entry/run_app.hpp"
 
+#include "app/webview_gate_linux/linux_gate_environment.hpp"
 #include "config/app_config/app_config.hpp"
 #include "app/startup/big_stack_thread.hpp"
 #include "app/commands/dispatcher.hpp"
-#include "app/entry/message_box.hpp"
+#include "platform/dialogs/message_box.hpp"
 #include "app/startup/program_file.hpp"
 #include "app/startup/setup_app.hpp"
 #include "app/startup/startup_error.hpp"
@@ -16,10 +17,6 @@
 
 namespace zelvora {
 namespace {
-
-// The web-view runtime gate: whether start-up goes on. The engine is linked into the program,
-// so the runtime is always present here; the gate with its dialogs is a module of its own.
-bool web_view_runtime_gate() { return true; }
 
 // Removing the previous launcher copy after a self-update is a module of its own; this is
 // where the setup hook starts it.
@@ -67,7 +64,7 @@ private:
 }  // namespace
 
 int run_app_with(AppRunOptions options) {
-    if (!web_view_runtime_gate()) return 0;
+    if (!ensure_web_view_runtime()) return 0;
 
     std::optional<Result<AppContext>> built;
     auto started = run_on_thread_with_stack(kContextThreadStack, [&built] {

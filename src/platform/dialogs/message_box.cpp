@@ -1,6 +1,7 @@
-#include "app/entry/message_box.hpp"
+#include "platform/dialogs/message_box.hpp"
 
 #include "config/app_config/app_config.hpp"
+#include "platform/dialogs/modal_dialog.hpp"
 
 #include <gtk/gtk.h>
 
@@ -40,7 +41,7 @@ void add_buttons(GtkDialog* dialog, unsigned style) {
 
 }  // namespace
 
-bool message_box(std::string_view text, unsigned style) {
+bool message_box(std::string_view text, unsigned style, const DialogShownHook& on_shown) {
     const std::string message(text);
     if (!gtk_init_check(nullptr, nullptr)) {
         std::fprintf(stderr, "%s\n", message.c_str());
@@ -54,10 +55,7 @@ bool message_box(std::string_view text, unsigned style) {
     gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
     gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
     gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
-    const int response = gtk_dialog_run(GTK_DIALOG(dialog));
-    gtk_widget_destroy(dialog);
-    while (gtk_events_pending()) gtk_main_iteration();
-    return response == GTK_RESPONSE_YES;
+    return run_modal_dialog(GTK_DIALOG(dialog), on_shown) == GTK_RESPONSE_YES;
 }
 
 }  // namespace zelvora

@@ -2,6 +2,8 @@
 // A modal message box with the product caption and no owner window, shown by the start-up
 // before (or instead of) the main window.
 
+#include "platform/dialogs/dialog_shown_hook.hpp"
+
 #include <string_view>
 
 namespace zelvora {
@@ -17,6 +19,7 @@ inline constexpr unsigned kBoxIconInformation = 0x40;
 
 // Blocks until the box is closed; true when the user answered Yes. Without a display the text
 // goes to standard error and the answer is no.
-bool message_box(std::string_view text, unsigned style);
+// `on_shown`, for tests, runs once the box is on screen.
+bool message_box(std::string_view text, unsigned style, const DialogShownHook& on_shown = {});
 
 }  // namespace zelvora
