@@ -69,6 +69,8 @@ TEST_F(ChooseFolderTest, RefusalsAndFailuresChangeNothing) {
     };
     InjectedFaults create_fails;
     create_fails.fail(FileOp::CreateTemp, "game-folder.json", ENOSPC);
+    InjectedFaults write_fails;
+    write_fails.fail(FileOp::Write, kAnyTempFile, EIO);
     InjectedFaults move_fails;
     move_fails.fail(FileOp::Move, "game-folder.json", EBUSY);
     const FileFaults* faults = nullptr;
@@ -82,6 +84,8 @@ TEST_F(ChooseFolderTest, RefusalsAndFailuresChangeNothing) {
          std::string(kInvalidUtf8PathText)},
         {"no temporary file", std::optional<fs::path>(scratch / "ok"), [&] { faults = &create_fails; },
          "No space left on device (os error 28)"},
+        {"the temporary file cannot be written", std::optional<fs::path>(scratch / "ok"),
+         [&] { faults = &write_fails; }, "Input/output error (os error 5)"},
         {"the move fails", std::optional<fs::path>(scratch / "ok"), [&] { faults = &move_fails; },
          std::string(kPersistFailedPrefix) + "Device or resource busy (os error 16)"},
     };
