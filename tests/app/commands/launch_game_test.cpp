@@ -5,6 +5,9 @@
 
 #include "app/commands/operation_guard.hpp"
 #include "engine/game_folder/game_path.hpp"
+#include "platform/files/io_error.hpp"
+
+#include <sys/stat.h>
 
 namespace zelvora::testing {
 namespace {
@@ -44,6 +47,11 @@ TEST_F(LaunchGameTest, ACachedResultMustMatchTheFolder) {
         {"same size, other content", [&](CheckResult&) { write_file(at("system/l2.exe"), "MZ launcher bodY"); },
          std::string(kCheckAgainText)},
         {"other size", [&](CheckResult&) { write_file(at("system/l2.exe"), "MZ"); }, std::string(kCheckAgainText)},
+        {"a pipe in its place, which cannot be read as a file", [&](CheckResult&) {
+             fs::remove(at("system/l2.exe"));
+             ASSERT_EQ(::mkfifo(at("system/l2.exe").c_str(), 0644), 0);
+         },
+         kNotRegularFileText},
         {"a link in the way", [&](CheckResult&) {
              fs::rename(at("system"), scratch / "elsewhere");
              fs::create_directory_symlink(scratch / "elsewhere", at("system"));

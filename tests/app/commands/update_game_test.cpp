@@ -83,6 +83,7 @@ TEST_F(UpdateGameTest, RefusalsAndFailures) {
     publish_newer_version_from(1);
     EXPECT_EQ(error(update_game()), kNewVersionText);
     EXPECT_FALSE(state.check_result());
+    EXPECT_EQ(error(choose_source_command(state, 0)), kSourceUnavailableText);
     EXPECT_EQ(error(update_game()), kCheckFirstText);
     EXPECT_FALSE(state.busy_flag().load());
 }
