@@ -1,12 +1,15 @@
 // The launcher with a test page in place of the built-in one, for the end-to-end test: the same
 // start-up, shell and commands, plus two test commands through which the page reports.
 //
-//   zelvora-launcher-e2e PAGE_FOLDER PORT
+//   zelvora-launcher-e2e PAGE_FOLDER PORT [SITE_ORIGIN CA_FILE]
 //
+// With SITE_ORIGIN the commands talk to that site (the local demo site), trusting CA_FILE.
 // Paths the folder lacks are served from the built-in asset table (the background video).
 // "e2e_report" prints "E2E-REPORT " and its arguments on one line of standard output;
 // "e2e_mark" prints "E2E-MARK " and its "text" argument;
 // "e2e_events" emits {count} events "e2e-event" from a worker thread, then answers with count.
+// "e2e_damage" {path} overwrites the start of that file; "e2e_executable" {path} marks it
+// executable for its owner (as a player on Linux must mark the game client).
 // Every answer of the page server is printed as "E2E-REQUEST PATH STATUS".
 
 #include "config/app_config/app_config.hpp"
@@ -97,6 +100,21 @@ bool test_command(CommandCall& call, EventSink& events) {
         call.reply->resolve("null");
         return true;
     }
+    if (call.name == "e2e_damage" || call.name == "e2e_executable") {
+        const std::filesystem::path file = call.args.value("path", std::string());
+        std::error_code error;
+        if (call.name == "e2e_damage") {
+            std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+            out << "damaged by the end-to-end test";
+            if (!out) error = std::make_error_code(std::errc::io_error);
+        } else {
+            std::filesystem::permissions(file, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add,
+                                         error);
+        }
+        if (error) call.reply->reject(file.string() + ": " + error.message());
+        else call.reply->resolve("null");
+        return true;
+    }
     if (call.name == "e2e_events") {
         const int count = call.args.value("count", 0);
         std::thread([count, &events, reply = call.reply] {
@@ -112,11 +130,22 @@ bool test_command(CommandCall& call, EventSink& events) {
 }  // namespace zelvora
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: zelvora-launcher-e2e PAGE_FOLDER PORT\n");
+    if (argc != 3 && argc != 5) {
+        std::fprintf(stderr, "usage: zelvora-launcher-e2e PAGE_FOLDER PORT [SITE_ORIGIN CA_FILE]\n");
         return 2;
     }
     zelvora::AppRunOptions options;
+    if (argc == 5) {
+        auto ca = zelvora::read_bytes(argv[4]);
+        if (!ca) {
+            std::fprintf(stderr, "cannot read %s\n", argv[4]);
+            return 2;
+        }
+        zelvora::SiteSettings site = zelvora::default_site_settings();
+        site.origin = argv[3];
+        site.http.extra_ca_pem.assign(ca->begin(), ca->end());
+        options.site = std::move(site);
+    }
     options.shell.page_files = std::make_unique<zelvora::FolderPageFiles>(argv[1]);
     options.shell.preferred_port = static_cast<std::uint16_t>(std::stoi(argv[2]));
     options.shell.request_observer = [](std::string_view path, unsigned status) {

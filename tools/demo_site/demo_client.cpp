@@ -51,10 +51,11 @@ std::vector<DemoFile> demo_files() {
 
 }  // namespace
 
-DemoClient make_demo_client(const std::string& mirror_url) {
+DemoClient make_demo_client(const std::string& mirror_url, const std::optional<std::string>& launch_file) {
     DemoClient client;
     nlohmann::ordered_json files = nlohmann::ordered_json::array();
     for (DemoFile& file : demo_files()) {
+        if (launch_file && file.path == "system/l2.exe") file.content = *launch_file;
         const std::string digest = sha256_hex(file.content);
         files.push_back({{"path", file.path}, {"size", file.content.size()}, {"sha256", digest}});
         client.objects.emplace(digest, std::move(file.content));

@@ -3,6 +3,7 @@
 // catalogue, and the objects a download fetches by digest.
 
 #include <map>
+#include <optional>
 #include <string>
 
 namespace zelvora::demo {
@@ -12,7 +13,8 @@ struct DemoClient {
     std::map<std::string, std::string> objects;  // sha256 → content
 };
 
-// The same bytes on every call. `mirror_url` is listed as a second download source.
-DemoClient make_demo_client(const std::string& mirror_url);
+// The same bytes on every call. `mirror_url` is listed as a second download source. A given
+// `launch_file` replaces the content of "system/l2.exe" (a stand-in game for tests).
+DemoClient make_demo_client(const std::string& mirror_url, const std::optional<std::string>& launch_file = std::nullopt);
 
 }  // namespace zelvora::demo

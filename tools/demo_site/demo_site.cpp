@@ -2,21 +2,26 @@
 // 127.0.0.1 with its own certificate authority, serving a demo client's catalogue and objects
 // under "/updater/" and again under "/mirror/" as a second source.
 //
-// demo_site --pki DIR [--port N] [--init]
+// demo_site --pki DIR [--port N] [--init] [--game FILE] [--object-delay-ms N]
 //   DIR keeps ca.pem, server.pem and server.key between runs (made on first use), so the
 //   launcher built to trust ca.pem keeps working. --init only makes them and exits.
+//   For tests: --game serves FILE as "system/l2.exe" (a stand-in game), and --object-delay-ms
+//   holds every object's answer back that long, so an update takes a while.
 
 #include "demo_site/demo_client.hpp"
 #include "support/test_pki.hpp"
 
 #include <httplib.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <optional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -48,6 +53,8 @@ int main(int argc, char** argv) {
     fs::path pki_dir;
     int port = 48443;
     bool init_only = false;
+    std::optional<std::string> game;
+    int object_delay_ms = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--pki" && i + 1 < argc) {
@@ -56,20 +63,31 @@ int main(int argc, char** argv) {
             port = std::stoi(argv[++i]);
         } else if (arg == "--init") {
             init_only = true;
+        } else if (arg == "--game" && i + 1 < argc) {
+            std::ifstream in(argv[++i], std::ios::binary);
+            std::ostringstream content;
+            content << in.rdbuf();
+            if (!in) {
+                std::fprintf(stderr, "demo site: cannot read %s\n", argv[i]);
+                return 2;
+            }
+            game = content.str();
+        } else if (arg == "--object-delay-ms" && i + 1 < argc) {
+            object_delay_ms = std::stoi(argv[++i]);
         } else {
-            std::fprintf(stderr, "usage: demo_site --pki DIR [--port N] [--init]\n");
+            std::fprintf(stderr, "usage: demo_site --pki DIR [--port N] [--init] [--game FILE] [--object-delay-ms N]\n");
             return 2;
         }
     }
     if (pki_dir.empty()) {
-        std::fprintf(stderr, "usage: demo_site --pki DIR [--port N] [--init]\n");
+        std::fprintf(stderr, "usage: demo_site --pki DIR [--port N] [--init] [--game FILE] [--object-delay-ms N]\n");
         return 2;
     }
     ensure_pki(pki_dir);
     if (init_only) return 0;
 
     const std::string origin = "https://127.0.0.1:" + std::to_string(port);
-    const zelvora::demo::DemoClient client = zelvora::demo::make_demo_client(origin + "/mirror/");
+    const zelvora::demo::DemoClient client = zelvora::demo::make_demo_client(origin + "/mirror/", game);
 
     httplib::SSLServer server((pki_dir / "server.pem").c_str(), (pki_dir / "server.key").c_str());
     if (!server.is_valid()) {
@@ -85,6 +103,7 @@ int main(int argc, char** argv) {
             res.status = 404;
             return;
         }
+        if (object_delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(object_delay_ms));
         res.set_content(object->second, "application/octet-stream");
     });
 

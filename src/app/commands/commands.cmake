@@ -1,5 +1,5 @@
-# Shared state, busy guard, the remembered game folder, the task runner and the command dispatcher
-# with its immediate commands.
+# Shared state, busy guard, the remembered game folder, the task runner, the command dispatcher
+# with its immediate commands, and the game commands (check, update, launch, folder choice).
 zelvora_module(commands
   SOURCES
     src/app/commands/launcher_state.cpp
@@ -10,7 +10,14 @@ zelvora_module(commands
     src/app/commands/command_answer.cpp
     src/app/commands/command_arguments.cpp
     src/app/commands/immediate_commands.cpp
+    src/app/commands/progress_events.cpp
+    src/app/commands/check_files_task.cpp
+    src/app/commands/check_game.cpp
+    src/app/commands/update_game.cpp
+    src/app/commands/launch_game.cpp
+    src/app/commands/choose_folder.cpp
     src/app/commands/task_commands.cpp
     src/app/commands/dispatcher.cpp
-  DEPS zelvora_shell_interfaces zelvora_game_folder zelvora_records zelvora_catalogue zelvora_platform
+  DEPS zelvora_shell_interfaces zelvora_game_folder zelvora_records zelvora_catalogue zelvora_check
+       zelvora_update_run zelvora_progress zelvora_hashing zelvora_processes zelvora_platform
        nlohmann_json::nlohmann_json Threads::Threads)

@@ -22,21 +22,21 @@ struct ImmediateCommand {
 constexpr ImmediateCommand kImmediateCommands[] = {
     {"game_folder",
      [](CommandContext& context, const CommandCall&, const CommandArguments&) {
-         return game_folder_command(context.state);
+         return game_folder_command(*context.state);
      }},
     {"game_installed",
      [](CommandContext& context, const CommandCall&, const CommandArguments&) {
-         return game_installed_command(context.state);
+         return game_installed_command(*context.state);
      }},
     {"stop_files",
      [](CommandContext& context, const CommandCall&, const CommandArguments&) {
-         return stop_files_command(context.state);
+         return stop_files_command(*context.state);
      }},
     {"choose_source",
      [](CommandContext& context, const CommandCall&, const CommandArguments& arguments) -> CommandOutcome {
          auto index = arguments.read_u64("index");
          if (!index) return command_error(index.error());
-         return choose_source_command(context.state, *index);
+         return choose_source_command(*context.state, *index);
      }},
     {"window_action",
      [](CommandContext&, const CommandCall& call, const CommandArguments& arguments) -> CommandOutcome {
@@ -48,7 +48,7 @@ constexpr ImmediateCommand kImmediateCommands[] = {
      [](CommandContext& context, const CommandCall&, const CommandArguments& arguments) -> CommandOutcome {
          auto section = arguments.read_string("section");
          if (!section) return command_error(section.error());
-         return open_site_command(context.browser, context.site.origin, *section);
+         return open_site_command(*context.browser, context.site.origin, *section);
      }},
 };
 
@@ -70,26 +70,27 @@ void run_task(CommandContext& context, const TaskBody& body, const CommandCall& 
 
 }  // namespace
 
-bool dispatch_command(CommandContext& context, CommandCall call) {
+bool dispatch_command(const std::shared_ptr<CommandContext>& context, CommandCall call) {
     for (const ImmediateCommand& command : kImmediateCommands) {
         if (command.name != call.name) continue;
         const CommandArguments arguments(call.name, call.args);
-        answer_call(*call.reply, command.run(context, call, arguments));
+        answer_call(*call.reply, command.run(*context, call, arguments));
         return true;
     }
-    for (const TaskCommand& command : context.task_commands) {
+    for (const TaskCommand& command : context->task_commands) {
         if (command.name != call.name) continue;
         if (!command.body) return false;
         const std::shared_ptr<CommandReply> reply = call.reply;
-        Status<> spawned = context.tasks.spawn(
-            [&context, body = command.body, call = std::move(call)]() { run_task(context, body, call); });
+        // The task shares the context (and with it the state) for as long as it runs.
+        Status<> spawned = context->tasks->spawn(
+            [context, body = command.body, call = std::move(call)]() { run_task(*context, body, call); });
         if (!spawned) reply->reject(std::move(spawned).error());
         return true;
     }
     return false;
 }
 
-bool invoke_handler(CommandContext& context, CommandCall call) {
+bool invoke_handler(const std::shared_ptr<CommandContext>& context, CommandCall call) {
     const std::shared_ptr<CommandReply> reply = call.reply;
     const std::string name = call.name;
     try {

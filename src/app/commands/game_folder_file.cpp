@@ -1,5 +1,7 @@
 #include "app/commands/game_folder_file.hpp"
 
+#include "platform/files/anchored_path.hpp"
+#include "platform/files/temp_file.hpp"
 #include "platform/files/utf8.hpp"
 #include "platform/files/unique_fd.hpp"
 #include "common/json/fd_byte_source.hpp"
@@ -46,6 +48,22 @@ Result<std::string> game_folder_file_content(const std::filesystem::path& folder
     content.reserve(text.size() + 2);
     append_json_string(content, text);
     return content;
+}
+
+Status<> write_game_folder_file(const std::filesystem::path& file, const std::filesystem::path& folder,
+                                const FileFaults* faults) {
+    auto content = game_folder_file_content(folder);
+    if (!content) return fail(std::move(content).error());
+    auto target = AnchoredPath::from_path(file, faults);
+    if (!target) return fail(target.error().description());
+    auto temp = TempFile::create_beside(*target);
+    if (!temp) return fail(temp.error().description());
+    // The temporary file removes itself on every failure below.
+    if (auto written = temp->write_all(*content); !written) return fail(written.error().description());
+    if (auto flushed = temp->sync(); !flushed) return fail(flushed.error().description());
+    auto moved = std::move(*temp).persist(*target, MoveMode::Replace);
+    if (!moved) return fail(std::string(kPersistFailedPrefix) + moved.error().description());
+    return done;
 }
 
 bool is_absolute_windows_path(std::string_view path) {

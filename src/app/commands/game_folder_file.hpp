@@ -4,6 +4,7 @@
 // it). Start-up reads it strictly: anything else, or a path that is not absolute, counts as no
 // remembered folder, silently, and the file is left as it is.
 
+#include "platform/files/file_faults.hpp"
 #include "platform/files/result.hpp"
 
 #include <filesystem>
@@ -24,6 +25,16 @@ std::optional<std::string> read_game_folder_file(const std::filesystem::path& fi
 // What the writer puts into the file for `folder`: the path as one JSON string and nothing else.
 // A path that is not well-formed UTF-8 is refused with kInvalidUtf8PathText.
 Result<std::string> game_folder_file_content(const std::filesystem::path& folder);
+
+inline constexpr std::string_view kPersistFailedPrefix = "failed to persist temporary file: ";
+
+// Replaces `file` with the content for `folder`: written into a new temporary file beside it
+// (".tmp" and six random characters), flushed to stable storage, then moved over `file`. Fails
+// with kInvalidUtf8PathText, the system's text when the temporary file cannot be made or
+// written, or kPersistFailedPrefix and the system's text when the move fails; `file` is then as
+// it was and no temporary file is left.
+Status<> write_game_folder_file(const std::filesystem::path& file, const std::filesystem::path& folder,
+                                const FileFaults* faults = nullptr);
 
 // Windows' rule: a prefix and, after a drive prefix, a root. Prefixes are a drive letter (A-Z,
 // a-z) and a colon; a share "\\server\share" with both names non-empty; a device "\\.\";

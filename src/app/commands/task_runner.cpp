@@ -15,7 +15,11 @@ ThreadTaskRunner::~ThreadTaskRunner() {
             workers.swap(workers_);
         }
         if (workers.empty()) return;
-        for (Worker& worker : workers) worker.thread.join();
+        for (Worker& worker : workers) {
+            // Destroyed by the last task that held it: that thread ends on its own right after.
+            if (worker.thread.get_id() == std::this_thread::get_id()) worker.thread.detach();
+            else worker.thread.join();
+        }
     }
 }
 
@@ -27,12 +31,15 @@ Status<> ThreadTaskRunner::spawn(std::function<void()> task) {
         Worker& worker = workers_.emplace_back();
         worker.finished = std::make_shared<std::atomic<bool>>(false);
         try {
-            worker.thread = std::thread([task = std::move(task), finished = worker.finished]() noexcept {
+            worker.thread = std::thread([task = std::move(task), finished = worker.finished]() mutable noexcept {
                 // A task answers its own call; an exception escaping it must not end the program.
                 try {
                     task();
                 } catch (...) {
                 }
+                // What the task holds goes now, while this thread still counts as running: it may
+                // be the last reference to this very runner.
+                task = nullptr;
                 finished->store(true, std::memory_order_release);
             });
         } catch (...) {

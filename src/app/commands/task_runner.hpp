@@ -21,7 +21,8 @@ public:
 };
 
 // One thread per task. Finished threads are joined at the next spawn; the destructor waits for
-// every task still running, so whatever the tasks use must outlive the runner.
+// every task still running, so whatever the tasks use must outlive the runner. A task may hold
+// the last reference to the runner itself: the runner then goes when that task has ended.
 class ThreadTaskRunner final : public TaskRunner {
 public:
     ThreadTaskRunner() = default;

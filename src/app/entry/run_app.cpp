@@ -5,6 +5,7 @@
 #include "app/startup/big_stack_thread.hpp"
 #include "app/commands/dispatcher.hpp"
 #include "platform/dialogs/message_box.hpp"
+#include "platform/processes/process_starter.hpp"
 #include "app/startup/program_file.hpp"
 #include "app/startup/setup_app.hpp"
 #include "app/startup/startup_error.hpp"
@@ -28,10 +29,10 @@ struct Runtime {
     // Shared with the shell, so tasks still running when the shell is gone emit into a sink
     // that drops their events.
     std::shared_ptr<EventSink> events;
-    std::shared_ptr<LauncherState> state;
-    GioBrowserOpener browser;
-    TaskRunner* tasks = nullptr;
-    std::optional<CommandContext> commands;
+    std::shared_ptr<TaskRunner> tasks = std::make_shared<ThreadTaskRunner>();
+    std::optional<SiteSettings> site;
+    // Made by the setup hook; every running task holds it too.
+    std::shared_ptr<CommandContext> commands;
 };
 
 class ShellSetupHost final : public SetupHost {
@@ -43,9 +44,15 @@ public:
     Result<std::filesystem::path> data_folder() override { return runtime_.shell->data_folder(); }
     Result<std::filesystem::path> program_file() override { return running_program_file(); }
     void manage_state(std::shared_ptr<LauncherState> state) override {
-        runtime_.state = std::move(state);
-        runtime_.commands.emplace(CommandContext{*runtime_.state, *runtime_.events,
-                                                 runtime_.browser, *runtime_.tasks});
+        auto commands = std::make_shared<CommandContext>();
+        commands->state = std::move(state);
+        commands->events = runtime_.events;
+        commands->browser = std::make_shared<GioBrowserOpener>();
+        commands->tasks = runtime_.tasks;
+        commands->folder_picker = runtime_.shell->folder_picker();
+        commands->processes = std::make_shared<PosixProcessStarter>();
+        if (runtime_.site) commands->site = *runtime_.site;
+        runtime_.commands = std::move(commands);
     }
     void spawn_previous_cleanup() override { start_previous_copy_cleanup(); }
 
@@ -86,11 +93,10 @@ int run_app_with(AppRunOptions options) {
     }
     const AppContext& context = built->value();
 
-    // Never destroyed once the loop has run (end_process skips destructors), so closing the
-    // window does not wait for the tasks it runs.
-    ThreadTaskRunner tasks;
+    // Tasks share the runner and what they use by reference count: closing the window never
+    // waits for them (end_process skips destructors), and a return would not cut them short.
     Runtime runtime;
-    runtime.tasks = &tasks;
+    runtime.site = std::move(options.site);
     ShellSetupHost host(runtime);
 
     ShellHooks hooks;
@@ -103,7 +109,7 @@ int run_app_with(AppRunOptions options) {
             reply->reject("the launcher is not ready");
             return;
         }
-        if (!invoke_handler(*runtime.commands, std::move(call))) {
+        if (!invoke_handler(runtime.commands, std::move(call))) {
             reply->reject("command " + name + " not found");
         }
     };

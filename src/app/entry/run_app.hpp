@@ -5,7 +5,10 @@
 #include "shell/interfaces/shell_interfaces.hpp"
 #include "shell/webkit/shell.hpp"
 
+#include "engine/catalogue/site_settings.hpp"
+
 #include <functional>
+#include <optional>
 
 namespace zelvora {
 
@@ -20,6 +23,8 @@ struct AppRunOptions {
     ShellOptions shell;
     // Sees every command call first; true when it has taken (and will answer) the call.
     std::function<bool(CommandCall& call, EventSink& events)> extra_commands;
+    // The site the commands talk to, in place of the built-in one (a local test site).
+    std::optional<SiteSettings> site;
 };
 
 // The whole start-up; gives the process's exit code when it ends before the event loop.

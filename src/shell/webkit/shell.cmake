@@ -37,6 +37,7 @@ zelvora_module(shell
     src/shell/webkit/gtk_app_window.cpp
     src/shell/webkit/window_icon.cpp
     src/shell/webkit/user_folders.cpp
+    src/shell/webkit/gtk_folder_picker.cpp
     src/shell/webkit/shell.cpp
   DEPS zelvora_shell_interfaces zelvora_config zelvora_assets PkgConfig::ZELVORA_SHELL_DEPS nlohmann_json::nlohmann_json)
 target_sources(zelvora_shell PRIVATE ${zelvora_bridge_scripts_asm})

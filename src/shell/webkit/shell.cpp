@@ -1,6 +1,7 @@
 #include "shell/webkit/shell.hpp"
 
 #include "shell/webkit/asset_page_files.hpp"
+#include "shell/webkit/gtk_folder_picker.hpp"
 #include "shell/webkit/user_folders.hpp"
 #include "shell/webkit/window_icon.hpp"
 
@@ -140,6 +141,7 @@ Result<std::unique_ptr<Shell>> Shell::build(const AppContext& context, ShellHook
     shell->hooks_ = std::move(hooks);
     shell->identifier_ = context.config.identifier;
     shell->queue_ = std::make_unique<MainQueue>();
+    shell->folder_picker_ = std::make_shared<GtkFolderPicker>(shell->queue_->poster());
 
     std::unique_ptr<PageFiles> files = std::move(options.page_files);
     if (!files) files = std::make_unique<AssetPageFiles>(context.assets, context.config.csp);

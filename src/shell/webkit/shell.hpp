@@ -5,6 +5,7 @@
 
 #include "config/app_config/app_config.hpp"
 #include "shell/interfaces/shell_interfaces.hpp"
+#include "shell/interfaces/folder_picker.hpp"
 #include "shell/webkit/loopback_server.hpp"
 #include "shell/webkit/main_queue.hpp"
 #include "shell/webkit/web_bridge.hpp"
@@ -55,6 +56,9 @@ public:
     // Events for the pages of all windows; safe from any thread.
     std::shared_ptr<EventSink> events() const { return events_; }
     MainQueue& main_queue() { return *queue_; }
+    // The folder dialog for the commands; safe from any thread but the main one, also after the
+    // shell is gone (it then answers with an error).
+    std::shared_ptr<FolderPicker> folder_picker() const { return folder_picker_; }
     const std::string& page_origin() const { return server_->origin(); }
     // The per-user folders named by the configured identifier; not created here.
     Result<std::filesystem::path> config_folder() const;
@@ -73,6 +77,7 @@ private:
     void* web_context_ = nullptr;  // WebKitWebContext
     std::vector<std::unique_ptr<ShellWindow>> windows_;
     std::shared_ptr<EventSink> events_;
+    std::shared_ptr<FolderPicker> folder_picker_;
     int open_windows_ = 0;
     int exit_code_ = 0;
     bool running_ = false;

@@ -1,3 +1,10 @@
 zelvora_test(launcher_state SOURCES tests/app/commands/launcher_state_test.cpp DEPS zelvora_commands)
 zelvora_test(game_folder_file SOURCES tests/app/commands/game_folder_file_test.cpp DEPS zelvora_commands)
 zelvora_test(dispatcher SOURCES tests/app/commands/dispatcher_test.cpp DEPS zelvora_commands)
+zelvora_test(game_commands
+  SOURCES
+    tests/app/commands/check_game_test.cpp
+    tests/app/commands/update_game_test.cpp
+    tests/app/commands/launch_game_test.cpp
+    tests/app/commands/choose_folder_test.cpp
+  DEPS zelvora_commands zelvora_test_support)

@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
+#include <future>
+#include <thread>
 #include <latch>
 #include <optional>
 #include <stdexcept>
@@ -108,7 +111,13 @@ CheckResult result_with_sources(std::size_t count) {
 
 class DispatcherTest : public ::testing::Test {
 protected:
-    DispatcherTest() { context.site.origin = "https://site.test"; }
+    DispatcherTest() {
+        context->state = state_owner;
+        context->events = std::make_shared<NoEvents>();
+        context->browser = browser_owner;
+        context->tasks = tasks_owner;
+        context->site.origin = "https://site.test";
+    }
 
     // Calls `name` with `arguments` (JSON text, parsed as the shell parses the page's object).
     std::shared_ptr<RecordingReply> call(std::string name, std::string_view arguments = "null",
@@ -136,20 +145,22 @@ protected:
 
     ScratchFolder scratch;
     fs::path game = scratch / "game";
-    LauncherState state{scratch / "config/game-folder.json", game};
-    NoEvents events;
-    FakeBrowser browser;
+    std::shared_ptr<LauncherState> state_owner =
+        std::make_shared<LauncherState>(scratch / "config/game-folder.json", game);
+    LauncherState& state = *state_owner;
+    std::shared_ptr<FakeBrowser> browser_owner = std::make_shared<FakeBrowser>();
+    FakeBrowser& browser = *browser_owner;
     FakeWindow window;
-    QueuedTaskRunner tasks;
-    CommandContext context{.state = state, .events = events, .browser = browser, .tasks = tasks};
+    std::shared_ptr<QueuedTaskRunner> tasks_owner = std::make_shared<QueuedTaskRunner>();
+    QueuedTaskRunner& tasks = *tasks_owner;
+    std::shared_ptr<CommandContext> context = std::make_shared<CommandContext>();
 };
 
 // ---- routing
 
 TEST_F(DispatcherTest, NamesOutsideTheTableAndUnbuiltTasksAreNotHandled) {
     const char* names[] = {"Game_Folder", "GAME_FOLDER", "game_folder ", "Stop_Files", "Open_site", "", "unknown",
-                           "check_game", "update_game", "launch_game", "choose_folder", "launcher_stats",
-                           "check_launcher", "update_launcher", "Check_Game"};
+                           "Check_Game", "check_game ", "UPDATE_GAME", "Launch_Game", "chooseFolder"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
         auto reply = call(name, R"({"latest":true})", false);
@@ -389,13 +400,13 @@ class TaskDispatchTest : public DispatcherTest {
 protected:
     // A stand-in for check_game: reads `latest` first, then takes the guard.
     void plug_in_check_game() {
-        for (TaskCommand& command : context.task_commands) {
+        for (TaskCommand& command : context->task_commands) {
             if (command.name != "check_game") continue;
             command.body = [this](CommandContext& c, const CommandArguments& arguments) -> CommandOutcome {
                 auto latest = arguments.read_bool("latest");
                 if (!latest) return command_error(latest.error());
                 ++bodies_run;
-                auto guard = begin_operation(c.state);
+                auto guard = begin_operation(*c.state);
                 if (!guard) return command_error(guard.error());
                 if (fail_with) return command_error(*fail_with);
                 if (throw_in_body) throw std::runtime_error("bad_alloc stand-in");
@@ -493,6 +504,46 @@ TEST(ThreadTaskRunnerTest, ABlockedTaskDoesNotHoldUpTheNextOne) {
         for (int i = 0; i < 50; ++i) ASSERT_TRUE(runner.spawn([] {}).ok());  // finished threads are reaped
     }  // waits for every task
     EXPECT_TRUE(first_saw_second);
+}
+
+// A task shares the context, and with it the state and the runner, until it has ended: the
+// program letting go of them (a return from start-up, a second set-up) cuts no task short.
+TEST(CommandLifetimeTest, ARunningTaskKeepsWhatItUsesAlive) {
+    ScratchFolder scratch;
+    auto context = std::make_shared<CommandContext>();
+    context->state = std::make_shared<LauncherState>(scratch / "game-folder.json", scratch / "game");
+    context->events = std::make_shared<NoEvents>();
+    context->tasks = std::make_shared<ThreadTaskRunner>();
+    const std::weak_ptr<CommandContext> context_alive = context;
+    const std::weak_ptr<LauncherState> state_alive = context->state;
+    const std::weak_ptr<TaskRunner> runner_alive = context->tasks;
+
+    std::promise<void> started;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    for (TaskCommand& command : context->task_commands) {
+        if (command.name != "launch_game") continue;
+        command.body = [&started, released](CommandContext& c, const CommandArguments&) -> CommandOutcome {
+            started.set_value();
+            released.wait();
+            return game_folder_command(*c.state);
+        };
+    }
+    auto reply = std::make_shared<RecordingReply>();
+    ASSERT_TRUE(dispatch_command(context, CommandCall{"launch_game", nullptr, reply, nullptr}));
+    started.get_future().wait();
+    context.reset();
+    EXPECT_FALSE(context_alive.expired());
+    EXPECT_FALSE(state_alive.expired());
+
+    release.set_value();
+    for (int i = 0; i < 2000 && !runner_alive.expired(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(reply->answers, 1);
+    EXPECT_EQ(reply->value, nlohmann::json((scratch / "game").string()).dump());
+    // The task let go last, and the runner went with it, from the task's own thread.
+    EXPECT_TRUE(context_alive.expired());
+    EXPECT_TRUE(state_alive.expired());
+    EXPECT_TRUE(runner_alive.expired());
 }
 
 TEST(CommandAnswerTest, OptionToJson) {

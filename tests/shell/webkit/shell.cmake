@@ -4,3 +4,10 @@ zelvora_test(page_server SOURCES tests/shell/webkit/page_server_test.cpp
   DEPS zelvora_shell PkgConfig::ZELVORA_SHELL_TEST_HTTPLIB)
 zelvora_test(bridge SOURCES tests/shell/webkit/bridge_test.cpp DEPS zelvora_shell)
 
+
+# The folder dialog needs a display: run under xvfb-run as one test.
+add_executable(gtk_folder_picker_test ${CMAKE_SOURCE_DIR}/tests/shell/webkit/gtk_folder_picker_test.cpp)
+target_include_directories(gtk_folder_picker_test PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(gtk_folder_picker_test PRIVATE zelvora_shell GTest::gtest GTest::gtest_main)
+add_test(NAME gtk_folder_picker COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:gtk_folder_picker_test>)
+set_tests_properties(gtk_folder_picker PROPERTIES TIMEOUT 120)

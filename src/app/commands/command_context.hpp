@@ -1,0 +1,38 @@
+#pragma once
+// What the commands need besides the call. One context is made when the shared state exists and
+// is held by reference count: by the program for as long as its window is there and by every
+// task that runs a command, so a task never outlives what it uses, however the program ends.
+
+#include "app/commands/check_files_task.hpp"
+#include "app/commands/launcher_state.hpp"
+#include "app/commands/task_commands.hpp"
+#include "app/commands/task_runner.hpp"
+#include "engine/catalogue/site_settings.hpp"
+#include "engine/update_run/update_environment.hpp"
+#include "platform/browser/browser.hpp"
+#include "platform/processes/process_starter.hpp"
+#include "shell/interfaces/folder_picker.hpp"
+#include "shell/interfaces/shell_interfaces.hpp"
+
+#include <memory>
+#include <vector>
+
+namespace zelvora {
+
+struct CommandContext {
+    std::shared_ptr<LauncherState> state;
+    std::shared_ptr<EventSink> events;  // "patch-progress" and other events to the page
+    std::shared_ptr<BrowserOpener> browser;
+    std::shared_ptr<TaskRunner> tasks;
+    std::shared_ptr<FolderPicker> folder_picker;
+    std::shared_ptr<ProcessStarter> processes;
+    // The site and the engine's seams; the program keeps the defaults, tests point them at a
+    // local server, a clock or file faults.
+    SiteSettings site = default_site_settings();
+    CheckEnvironment check;
+    UpdateEnvironment update;  // its `site` is replaced by `site` above
+    CheckFilesRunner check_files = check_files_task;
+    std::vector<TaskCommand> task_commands = built_in_task_commands();
+};
+
+}  // namespace zelvora

@@ -1,0 +1,80 @@
+#include "app/commands/launch_game.hpp"
+
+#include "app/commands/operation_guard.hpp"
+#include "engine/game_folder/game_path.hpp"
+#include "engine/hashing/hash_file.hpp"
+#include "platform/files/file_metadata.hpp"
+
+#include <algorithm>
+#include <span>
+
+namespace zelvora {
+
+void prune_exited_games(GameProcessList& list) {
+    std::erase_if(list, [](const std::unique_ptr<GameProcess>& process) { return process->has_exited(); });
+}
+
+std::size_t live_game_count(LauncherState& state) {
+    return state.with_game_processes([](GameProcessList& list) {
+        prune_exited_games(list);
+        return list.size();
+    });
+}
+
+Result<std::filesystem::path> verify_launch_file(const CheckResult& result) {
+    if (!result.needed_items.empty() || !result.cleanup_items.empty() || result.settings_migration) {
+        return fail(std::string(kUpdateFirstText));
+    }
+    const std::string& launch = result.manifest.launch;
+    const auto entry = std::find_if(result.manifest.files.begin(), result.manifest.files.end(),
+                                    [&](const Entry& file) { return file.path == launch; });
+    if (entry == result.manifest.files.end()) return fail(std::string(kLaunchEntryMissingText));
+
+    auto resolved = resolve_in_game_folder(result.folder, entry->path);
+    if (!resolved) return fail(std::move(resolved).error());
+    // A missing file, another size or another digest all mean the folder changed since the check.
+    auto matches = hash_file(*resolved, std::span<const Entry>(&*entry, 1), std::stop_token());
+    if (!matches) return fail(std::move(matches).error());
+    if (!*matches) return fail(std::string(kCheckAgainText));
+    return resolved->path();
+}
+
+Status<> start_game(LauncherState& state, ProcessStarter& starter, const ProcessStart& start) {
+    if (live_game_count(state) >= MAX_GAME_PROCESSES) return fail(std::string(kTooManyGamesText));
+    auto process = starter.start(start);
+    if (!process) return fail(std::move(process).error());
+    state.with_game_processes([&](GameProcessList& list) { list.push_back(std::move(*process)); });
+    return done;
+}
+
+namespace {
+
+// Without a cached result: "system/l2.exe" must be a file, looked up in one folder throughout.
+Result<std::filesystem::path> existing_launch_file(const LauncherState& state) {
+    return state.with_game_folder([](const std::filesystem::path& folder) -> Result<std::filesystem::path> {
+        auto resolved = resolve_in_game_folder(folder, kLaunchFilePath);
+        if (!resolved) return fail(std::move(resolved).error());
+        auto found = metadata(resolved->location());
+        if (!found || !found->is_regular()) return fail(std::string(kClientNotFoundText));
+        return resolved->path();
+    });
+}
+
+}  // namespace
+
+CommandOutcome launch_game_task(LauncherState& state, ProcessStarter& starter) {
+    auto busy = take_busy_flag(state);
+    if (!busy) return command_error(busy.error());
+
+    const std::optional<CheckResult> cached = state.check_result();
+    auto launch = cached ? verify_launch_file(*cached) : existing_launch_file(state);
+    if (!launch) return command_error(launch.error());
+
+    // The game's own "system" folder is its working folder.
+    if (!launch->has_parent_path() || launch->parent_path() == *launch) return command_error(kNoLaunchFolderText);
+    ProcessStart start{*launch, launch->parent_path()};
+    if (auto started = start_game(state, starter, start); !started) return command_error(started.error());
+    return std::string("null");
+}
+
+}  // namespace zelvora

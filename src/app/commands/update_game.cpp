@@ -1,0 +1,48 @@
+#include "app/commands/update_game.hpp"
+
+#include "app/commands/blocking_work.hpp"
+#include "app/commands/command_context.hpp"
+#include "app/commands/launch_game.hpp"
+#include "app/commands/operation_guard.hpp"
+#include "app/commands/progress_events.hpp"
+#include "engine/progress/patch_state.hpp"
+#include "engine/update_run/update_run.hpp"
+#include "platform/files/sentinels.hpp"
+
+namespace zelvora {
+
+CommandOutcome update_game_command(CommandContext& context) {
+    LauncherState& state = *context.state;
+    auto operation = begin_operation(state);
+    if (!operation) return command_error(operation.error());
+
+    if (live_game_count(state) != 0) return command_error(kCloseGameText);
+    std::optional<CheckResult> run_copy = state.check_result();
+    if (!run_copy) return command_error(kCheckFirstText);
+    const std::stop_token stop = operation->token();
+
+    UpdateEnvironment environment = context.update;
+    environment.site = context.site;
+    PageProgressSink progress(context.events);
+    // The selected source is the shared cell that choose_source stores into meanwhile.
+    Status<> ran = stop.stop_requested()
+                       ? Status<>(fail(cancelled_error()))
+                       : run_blocking("the update", [&] {
+                             return run_update(*run_copy, state.selected_source(), stop, progress, environment);
+                         });
+    if (!ran) {
+        state.clear_check_result();
+        return command_error(ran.error());
+    }
+
+    CheckResult& updated = *run_copy;
+    updated.needed_items.clear();
+    updated.cleanup_items.clear();
+    updated.settings_migration = false;
+    updated.launch_present = true;
+    const PatchState answer = state_from_check(updated);
+    state.store_check_result(std::move(updated));
+    return serialize_patch_state(answer);
+}
+
+}  // namespace zelvora

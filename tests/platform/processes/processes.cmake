@@ -1,0 +1,1 @@
+zelvora_test(process_starter SOURCES tests/platform/processes/process_starter_test.cpp DEPS zelvora_processes)
