@@ -4,4 +4,6 @@ zelvora_test(update_run
   SOURCES
     tests/engine/update_run/update_downloads_test.cpp
     tests/engine/update_run/update_cleaning_test.cpp
+    tests/engine/update_run/update_grouping_test.cpp
   DEPS zelvora_update_run zelvora_check zelvora_test_support)
+
