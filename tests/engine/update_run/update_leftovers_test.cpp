@@ -7,6 +7,7 @@
 #include "engine/journal/verified_cache.hpp"
 #include "engine/progress/patch_state.hpp"
 #include "engine/update_run/cache_withdrawal.hpp"
+#include "engine/update_run/leftover_temp_files.hpp"
 
 #include <sys/stat.h>
 
@@ -195,6 +196,23 @@ TEST_F(UpdateLeftovers, LeftoverTemporaryFilesGoBeforeTheDownloads) {
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(at("data/maps/.tmpLinked"))));
     EXPECT_TRUE(fs::is_fifo(fs::symlink_status(at("system/.tmpFifo00"))));
     EXPECT_EQ(read_file(outside / ".tmpAbCd12"), "not in the game folder");
+}
+
+// A folder reached through a link is not the game's: nothing in it is touched.
+TEST_F(UpdateLeftovers, SweepNeverGoesThroughALink) {
+    const fs::path outside = scratch / "outside";
+    write_file(outside / ".tmpAAAAAA", "not the game's");
+    fs::create_directories(at("data"));
+    fs::create_directory_symlink(outside, at("data/linked"));
+    write_file(at("data/.tmpBBBBBB"), "left by a killed run");
+    CheckResult result;
+    result.folder = folder();
+    result.needed_items = {NeededItem{Entry{"data/linked/a.bin", 1, std::string(64, 'a')}, NeededKind::Plain, {}},
+                           NeededItem{Entry{"data/b.bin", 1, std::string(64, 'b')}, NeededKind::Plain, {}}};
+
+    remove_leftover_temp_files(result);
+    EXPECT_EQ(read_file(outside / ".tmpAAAAAA"), "not the game's");
+    EXPECT_FALSE(exists_no_follow(at("data/.tmpBBBBBB")));
 }
 
 // A run that ends before it may change anything (here: the catalogue moved on) sweeps nothing
