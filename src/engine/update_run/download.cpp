@@ -28,9 +28,8 @@ std::string wrong_size(const Entry& target) { return std::string(kWrongSizePrefi
 std::string digest_mismatch(const Entry& target) { return std::string(kDigestMismatchPrefix) + target.path; }
 
 void report_streaming_progress(UpdateRun& run, std::uint64_t attempt_bytes, std::chrono::steady_clock::time_point now) {
-    const std::uint64_t done = run.completed_bytes + attempt_bytes;
-    const SpeedReading reading = run.window.read(now, done + run.waiting_bytes, run.state.total_bytes,
-                                                 run.check.manifest.sources.size());
+    const std::uint64_t done = run.completed_bytes + run.waiting_bytes + attempt_bytes;
+    const SpeedReading reading = run.window.read(now, done, run.state.total_bytes, run.check.manifest.sources.size());
     run.state.done_bytes = done;
     run.state.bytes_per_second = reading.bytes_per_second;
     run.state.remaining_seconds = reading.remaining_seconds;

@@ -45,10 +45,12 @@ struct UpdateRun {
     const UpdateEnvironment& environment;
     HttpClient& client;          // one for the whole run, so its connections are reused
     PatchState state;            // the run's progress record; events are copies of it
-    // Target sizes of the items done (installed or found present): the progress's done bytes.
+    // Target sizes of the items done (installed or found present).
     std::uint64_t completed_bytes = 0;
-    // Target sizes of the files downloaded and waiting to be installed with their group: they
-    // count for the measured speed, not yet as done.
+    // Target sizes of the files fetched, verified and waiting to be installed with their group.
+    // Their bytes are in, so they count as done for the page and for the speed: the progress's
+    // done bytes are completed + waiting + the bytes of the download under way, and never fall
+    // back while a group waits or is installed.
     std::uint64_t waiting_bytes = 0;
     SpeedWindow window;
 };

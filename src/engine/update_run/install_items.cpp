@@ -123,22 +123,26 @@ private:
     // flush, last check or move fails is an attempt that failed, tried again at once from the
     // next source. A stop drops the files that are still waiting (their temporary files go with
     // them): it ends the run at once rather than after another round of flushes.
+    //
+    // Each file leaves the waiting bytes when it is done (for the completed ones) or fails (its
+    // bytes are fetched again); the files behind it stay counted, so a speed window that a retry
+    // starts has them in its baseline and measures only what the new source delivers.
     Status<> install_group() {
         std::vector<WaitingFile> group = std::exchange(group_, {});
         group_bytes_ = 0;
-        run_.waiting_bytes = 0;
         // Every file's writeback is under way before the first flush waits: the flushes then
         // share journal commits instead of paying one each.
         for (WaitingFile& waiting : group) start_writeback(waiting.file.fd());
         std::vector<std::optional<std::string>> flush_errors(group.size());
         for (std::size_t i = 0; i < group.size(); ++i) {
-            if (run_.stop.stop_requested()) return fail(cancelled_error());
+            if (run_.stop.stop_requested()) return dropped(fail(cancelled_error()));
             if (auto synced = group[i].file.sync(); !synced) flush_errors[i] = synced.error().description();
         }
 
         for (std::size_t i = 0; i < group.size(); ++i) {
             WaitingFile& waiting = group[i];
             const NeededItem& item = *waiting.item;
+            run_.waiting_bytes -= item.target.size;
             std::string error;
             if (flush_errors[i]) {
                 error = std::move(*flush_errors[i]);
@@ -147,15 +151,24 @@ private:
                                                     std::move(waiting.file), true, run_.environment.faults);
                 if (outcome) {
                     run_.completed_bytes += item.target.size;
-                    if (auto recorded = record_done(item, *outcome); !recorded) return recorded;
+                    if (auto recorded = record_done(item, *outcome); !recorded) return dropped(recorded);
                     continue;
                 }
                 error = std::move(outcome).error();
             }
-            if (auto next = after_failure(std::move(error), waiting.used, waiting.failed_attempts); !next) return next;
-            if (auto retried = install(item, waiting.failed_attempts, false); !retried) return retried;
+            if (auto next = after_failure(std::move(error), waiting.used, waiting.failed_attempts); !next) {
+                return dropped(next);
+            }
+            if (auto retried = install(item, waiting.failed_attempts, false); !retried) return dropped(retried);
         }
         return done;
+    }
+
+    // The run ends while files of a group still wait: they are dropped with their temporary
+    // files and no longer count.
+    Status<> dropped(Status<> ending) {
+        run_.waiting_bytes = 0;
+        return ending;
     }
 
     // The run ends with `error`. Unless it was stopped, the files fetched before it are
@@ -176,7 +189,7 @@ private:
             }
         }
         run_.state.done_files += 1;
-        run_.state.done_bytes = run_.completed_bytes;
+        run_.state.done_bytes = run_.completed_bytes + run_.waiting_bytes;
         if (run_.state.done_files == run_.state.needed_files) emit_progress(run_.progress, run_.state);
         return done;
     }

@@ -8,6 +8,8 @@ zelvora_module(update_run
     src/engine/update_run/install_items.cpp
     src/engine/update_run/settings_migration.cpp
     src/engine/update_run/cleaning.cpp
+    src/engine/update_run/leftover_temp_files.cpp
+    src/engine/update_run/cache_withdrawal.cpp
     src/engine/update_run/update_run.cpp
   DEPS zelvora_catalogue zelvora_http zelvora_url zelvora_hashing zelvora_client_files zelvora_journal
        zelvora_progress zelvora_game_folder zelvora_platform)

@@ -2,10 +2,12 @@
 
 #include "platform/files/io_error.hpp"
 #include "platform/files/sentinels.hpp"
+#include "engine/update_run/cache_withdrawal.hpp"
 #include "engine/update_run/cleaning.hpp"
 #include "engine/update_run/download.hpp"
 #include "engine/game_folder/game_folder.hpp"
 #include "engine/update_run/install_items.hpp"
+#include "engine/update_run/leftover_temp_files.hpp"
 #include "engine/journal/journal.hpp"
 #include "engine/catalogue/manifest_fetch.hpp"
 #include "engine/client_files/settings_files.hpp"
@@ -60,6 +62,11 @@ Status<> run_update(const CheckResult& check, std::atomic<std::uint64_t>& select
 
     if (auto unchanged = check_version_unchanged(check, environment.site, stop); !unchanged) return unchanged;
     if (stop.stop_requested()) return fail(cancelled_error());
+    // From here on files change. What killed runs left is cleared first, and the cache stops
+    // vouching for every file this run may replace or remove, so a run that never reaches its
+    // end cannot leave the quick check trusting a changed file.
+    remove_leftover_temp_files(check, faults);
+    if (auto withdrawn = withdraw_cache_records(check, faults); !withdrawn) return withdrawn;
     if (catalogue_lists_client_ini(check.manifest.files)) {
         if (auto migrated = migrate_client_settings(check.folder, faults); !migrated) return migrated;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The update run: carries out what a check found. Under the folder's update lock it confirms
-// that the published client has not changed, migrates the client's settings, installs every
+// that the published client has not changed, clears what killed runs left and withdraws the
+// cache's word for every file it may change, migrates the client's settings, installs every
 // needed file from the download sources, removes what must go, then compacts the journal and
 // writes the verified-hash cache.
 
@@ -22,7 +23,10 @@ inline constexpr std::string_view kNewVersionText = "Вийшла нова ве�
 // Runs on the caller's thread until it ends. `selected_source` is the shared index into the
 // check's sources: read before every request, after every chunk and after every body, moved on
 // by compare-and-swap when a download fails. A stop ends it with "ZELVORA_CANCELLED" at once,
-// also in the middle of a request. Whatever way it ends, no temporary file and no lock remain.
+// also in the middle of a request. Whatever way it ends, no temporary file and no lock remain;
+// a process killed midway leaves them, and the next run of the folder removes them. Before its
+// first change the verified-hash cache stops vouching for the files it may replace or remove,
+// so however it ends, the quick check never trusts one of them on an old record.
 Status<> run_update(const CheckResult& check, std::atomic<std::uint64_t>& selected_source, std::stop_token stop,
                     ProgressSink& progress, const UpdateEnvironment& environment = {});
 

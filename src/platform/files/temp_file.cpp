@@ -1,5 +1,6 @@
 #include "platform/files/temp_file.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/random.h>
@@ -15,11 +16,21 @@ namespace zelvora {
 
 namespace {
 
+constexpr std::string_view kNamePrefix = ".tmp";
 constexpr std::string_view kNameCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kNameRandomCharacters = 6;
 constexpr int kNameAttempts = 100;
 
+// Closes a folder stream on every way out.
+struct FolderStream {
+    DIR* stream;
+    ~FolderStream() {
+        if (stream) ::closedir(stream);
+    }
+};
+
 Result<std::string, IoError> random_name() {
-    unsigned char bytes[6];
+    unsigned char bytes[kNameRandomCharacters];
     std::size_t filled = 0;
     while (filled < sizeof bytes) {
         ssize_t got = ::getrandom(bytes + filled, sizeof bytes - filled, 0);
@@ -29,7 +40,7 @@ Result<std::string, IoError> random_name() {
         }
         filled += static_cast<std::size_t>(got);
     }
-    std::string name = ".tmp";
+    std::string name(kNamePrefix);
     for (unsigned char byte : bytes) name += kNameCharacters[byte % kNameCharacters.size()];
     return name;
 }
@@ -57,6 +68,37 @@ Status<IoError> rename_no_replace(int from_dir, const char* from, int to_dir, co
 }
 
 }  // namespace
+
+bool is_temp_file_name(std::string_view name) {
+    if (name.size() != kNamePrefix.size() + kNameRandomCharacters || !name.starts_with(kNamePrefix)) return false;
+    for (char c : name.substr(kNamePrefix.size())) {
+        if (kNameCharacters.find(c) == std::string_view::npos) return false;
+    }
+    return true;
+}
+
+Result<std::size_t, IoError> remove_leftover_temp_files(int folder_fd) {
+    // "." below the descriptor is the folder itself, opened for reading this time.
+    int listing = ::openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return fail(IoError::from_errno(errno));
+    FolderStream folder{::fdopendir(listing)};
+    if (!folder.stream) {
+        const int error = errno;
+        ::close(listing);
+        return fail(IoError::from_errno(error));
+    }
+    std::size_t removed = 0;
+    while (const dirent* entry = ::readdir(folder.stream)) {
+        if (!is_temp_file_name(entry->d_name)) continue;
+        if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) continue;
+        struct stat info {};
+        if (::fstatat(listing, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
+        // Swapped for a folder meanwhile: unlinkat refuses it. Swapped for a link: the link goes,
+        // never its target.
+        if (::unlinkat(listing, entry->d_name, 0) == 0) ++removed;
+    }
+    return removed;
+}
 
 Result<TempFile, IoError> TempFile::create_beside(const AnchoredPath& beside, mode_t mode) {
     if (int fault = beside.injected_fault(FileOp::CreateTemp)) return fail(IoError::from_errno(fault));

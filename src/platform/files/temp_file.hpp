@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,17 @@
 namespace zelvora {
 
 enum class MoveMode { Replace, NoReplace };
+
+// True for a name that TempFile gives: ".tmp" and six characters of its alphabet (A-Z, a-z, 0-9).
+bool is_temp_file_name(std::string_view name);
+
+// Removes, from the folder `folder_fd` (a descriptor of the folder, O_PATH is enough), every
+// regular file whose name is_temp_file_name: what a process that died left of its temporary
+// files. Links, folders and other kinds are left alone, and nothing is followed: a link is
+// never a regular file here and removing a name never touches what it points to. Entries are
+// removed while the folder is read, so nothing grows with its size. A file that cannot be
+// removed is passed over. The answer is the number removed, or the error of opening the folder.
+Result<std::size_t, IoError> remove_leftover_temp_files(int folder_fd);
 
 class TempFile {
 public:

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,12 +82,13 @@ protected:
     }
 
     // Publishes the catalogue with `mirrors` extra sources, and every file at every source.
-    void publish(const std::vector<ClientFile>& files, std::size_t mirrors = 1) {
+    void publish(const std::vector<ClientFile>& files, std::size_t mirrors = 1,
+                 std::string_view version = kClientVersion) {
         files_ = files;
         for (std::size_t source = 0; source <= mirrors; ++source) {
             for (const ClientFile& file : files) serve(source, file, ScriptedReply::text(200, file.content));
         }
-        std::string json = "{\"schema\":1,\"version\":\"" + std::string(kClientVersion) +
+        std::string json = "{\"schema\":1,\"version\":\"" + std::string(version) +
                            "\",\"launch\":\"system/l2.exe\",\"files\":[";
         for (std::size_t i = 0; i < files.size(); ++i) {
             if (i) json += ',';
@@ -132,7 +134,7 @@ protected:
         UpdateEnvironment env;
         env.site = site();
         env.now = [this] { return clock.now(); };
-        env.faults = &faults;
+        env.faults = file_faults ? file_faults : &faults;
         return env;
     }
 
@@ -149,6 +151,17 @@ protected:
     Status<> run(const CheckResult& result, std::stop_token stop = {}) {
         const UpdateEnvironment env = environment();
         return run_update(result, selected, stop, sink, env);
+    }
+
+    // A quick check of the folder against the published catalogue; none when the launch file
+    // is missing.
+    std::optional<CheckResult> quick() {
+        auto manifest = fetch_manifest(false, site());
+        EXPECT_TRUE(manifest) << manifest.error();
+        RecordingProgressSink ignored;
+        auto result = quick_check_entry(folder(), std::move(manifest).value(), {}, ignored);
+        EXPECT_TRUE(result) << result.error();
+        return std::move(result).value();
     }
 
     // The paths of the object requests, in order, with the source prefix kept.
@@ -189,6 +202,7 @@ protected:
     ScratchFolder scratch;
     FakeClock clock;
     InjectedFaults faults;
+    const FileFaults* file_faults = nullptr;  // used instead of `faults` when set
     HookedSink sink;
     std::atomic<std::uint64_t> selected{0};
 

@@ -223,6 +223,50 @@ TEST_F(FilesTest, TempFileIsNamedBesideItsTargetWithTheUmaskModeAndVanishesWhenD
     EXPECT_FALSE(exists_no_follow(made));
 }
 
+TEST_F(FilesTest, TempFileNamesAreRecognisedExactly) {
+    auto temp = TempFile::create_beside(at("target.bin"));
+    ASSERT_TRUE(temp);
+    EXPECT_TRUE(is_temp_file_name(temp->name()));
+    for (const char* name : {".tmpAAAAAA", ".tmpzz09Zz", ".tmp000000"}) EXPECT_TRUE(is_temp_file_name(name)) << name;
+    for (const char* name : {".tmpAAAAA", ".tmpAAAAAAA", ".TMPAAAAAA", "tmpAAAAAAA", ".tmpAA-AAA", ".tmpAA.AAA",
+                             ".tmpAA AAA", ".tmp\xd0\xb0" "AAAA", ""}) {
+        EXPECT_FALSE(is_temp_file_name(name)) << name;
+    }
+}
+
+// Only regular files of our naming go; every other kind stays, and a link's target is untouched.
+TEST_F(FilesTest, LeftoverTemporaryFilesAreRemovedWithoutFollowingAnything) {
+    make_non_regular_entries();
+    write_file(scratch / ".tmpAbCd12", "left by a killed run");
+    write_file(scratch / ".tmpAbCd1", "another name");
+    std::filesystem::create_directory(scratch / ".tmpFolder");
+    std::filesystem::create_symlink(scratch / "target.txt", scratch / ".tmpLinked");
+    ASSERT_EQ(::mkfifo((scratch / ".tmpFifo00").c_str(), 0644), 0);
+    UniqueFd folder(::open(scratch.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folder);
+
+    auto removed = remove_leftover_temp_files(folder.get());
+    ASSERT_TRUE(removed) << removed.error().description();
+    EXPECT_EQ(*removed, 1u);
+    EXPECT_FALSE(exists_no_follow(scratch / ".tmpAbCd12"));
+    EXPECT_TRUE(exists_no_follow(scratch / ".tmpAbCd1"));
+    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::symlink_status(scratch / ".tmpFolder")));
+    EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(scratch / ".tmpLinked")));
+    EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(scratch / ".tmpFifo00")));
+    EXPECT_EQ(read_file(scratch / "target.txt"), "target");
+
+    // A folder of many entries: every leftover goes, however the listing meets the removals.
+    for (int i = 0; i < 500; ++i) {
+        std::string name = ".tmp" + std::to_string(100000 + i);
+        write_file(scratch / name, "x");
+        write_file(scratch / ("keep" + std::to_string(i)), "x");
+    }
+    removed = remove_leftover_temp_files(folder.get());
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(*removed, 500u);
+    EXPECT_TRUE(exists_no_follow(scratch / "keep499"));
+}
+
 TEST_F(FilesTest, PersistWithReplaceOverwritesAFileOrALinkButNotItsTarget) {
     write_file(scratch / "outside.txt", "outside");
     write_file(scratch / "file.bin", "old");

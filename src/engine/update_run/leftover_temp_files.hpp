@@ -1,0 +1,20 @@
+#pragma once
+// What killed runs left behind: each download, group of small files, settings copy and service
+// file is written through a temporary file beside its target, and a process that dies keeps
+// none of them from staying on disk. The next run removes them from the folders it writes into
+// before it fetches anything, under the update lock, so no other launcher's file can be among
+// them.
+
+#include "engine/records/check_result.hpp"
+#include "platform/files/file_faults.hpp"
+
+namespace zelvora {
+
+// Removes the regular files named like our temporary files (".tmp" and six characters of their
+// alphabet) from the game folder's root (journal, cache), from "system" when the run migrates
+// settings, and from the folder of every needed item. A folder that is missing, or reached only
+// through a link, is passed over; so is every file that cannot be removed: a leftover costs
+// room, never the run.
+void remove_leftover_temp_files(const CheckResult& check, const FileFaults* faults = nullptr);
+
+}  // namespace zelvora

@@ -1,0 +1,237 @@
+// What an update run that never reaches its end leaves for the next one: the verified-hash cache
+// must not vouch for the files it changed, and its temporary files go with the next run.
+
+#include "engine/update_run/update_run_fixture.hpp"
+
+#include "engine/game_folder/game_folder.hpp"
+#include "engine/journal/verified_cache.hpp"
+#include "engine/progress/patch_state.hpp"
+#include "engine/update_run/cache_withdrawal.hpp"
+#include "engine/update_run/leftover_temp_files.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <future>
+#include <set>
+#include <thread>
+
+namespace zelvora {
+namespace {
+
+using namespace zelvora::testing;
+
+inline constexpr std::string_view kOlderVersion = "10000000-0000-4000-8000-000000000001";
+inline constexpr std::string_view kNewerClient = "20000000-0000-4000-8000-000000000002";
+
+std::set<std::string> needed_paths(const CheckResult& result) {
+    std::set<std::string> paths;
+    for (const NeededItem& item : result.needed_items) paths.insert(item.target.path);
+    return paths;
+}
+
+std::vector<std::string> cached_paths(const fs::path& folder) {
+    std::vector<std::string> paths;
+    auto records = load_verified_cache(folder);
+    EXPECT_TRUE(records) << records.error();
+    if (records) {
+        for (const Entry& record : *records) paths.push_back(record.path);
+    }
+    return paths;
+}
+
+class UpdateLeftovers : public UpdateRunTest {
+protected:
+    static std::string exe_path() { return launch_file().path; }
+
+    // Installs `files` completely, so the cache vouches for all of them.
+    void install(const std::vector<ClientFile>& files, std::string_view version) {
+        publish(files, 1, version);
+        const CheckResult result = check();
+        auto updated = run(result);
+        ASSERT_TRUE(updated) << updated.error();
+        sink.recorded.clear();
+    }
+};
+
+// The road: the older client installed, an update to the newer one stopped part way,
+// the site back at the older one. The files the stopped run replaced are no longer vouched for,
+// so the quick check finds them as the full check does.
+TEST_F(UpdateLeftovers, StoppedUpdateLeavesTheQuickCheckHonest) {
+    const ClientFile same{"data/same.bin", "in both versions"};
+    std::vector<ClientFile> older{launch_file(), same}, newer{launch_file(), same};
+    for (unsigned i = 0; i < 6; ++i) {
+        // Too large to wait for a group: each is in place before the next one is fetched.
+        older.push_back({"data/" + std::to_string(i) + ".bin", pattern_bytes(300'000, i)});
+        newer.push_back({older.back().path, pattern_bytes(300'000, 50 + i)});
+    }
+    install(older, kOlderVersion);
+    publish(newer, 1, kNewerClient);
+    const CheckResult to_newer = check();
+    ASSERT_EQ(to_newer.needed_items.size(), 6u);
+
+    std::stop_source stop;
+    sink.hook = [&](const PatchState& state) {
+        if (state.done_bytes > 3 * 300'000) stop.request_stop();  // the fourth file streams
+    };
+    auto stopped = run(to_newer, stop.get_token());
+    ASSERT_FALSE(stopped);
+    ASSERT_EQ(stopped.error(), "ZELVORA_CANCELLED");
+    EXPECT_EQ(read_file(at(newer[4].path)), newer[4].content);
+    EXPECT_EQ(read_file(at(newer[5].path)), older[5].content);
+
+    publish(older, 1, kOlderVersion);
+    const std::optional<CheckResult> quick_result = quick();
+    ASSERT_TRUE(quick_result);
+    const CheckResult full_result = check();
+    EXPECT_EQ(needed_paths(full_result), (std::set<std::string>{older[2].path, older[3].path, older[4].path}));
+    EXPECT_EQ(needed_paths(*quick_result), needed_paths(full_result));
+    EXPECT_EQ(state_from_check(*quick_result).phase, PatchPhase::available);
+    // The cache still vouches for what the run could not have changed, and spares its hashing:
+    // the quick check verifies the launch file and the six files the run was to replace.
+    EXPECT_EQ(cached_paths(folder()), (std::vector<std::string>{exe_path(), same.path}));
+    EXPECT_EQ(quick_result->files_to_check, 1u + 6u);
+}
+
+TEST_F(UpdateLeftovers, PathsTheRunMayChange) {
+    CheckResult result;
+    result.needed_items = {NeededItem{Entry{"Data/Ä.bin", 1, "x"}, NeededKind::Plain, {}},
+                           NeededItem{Entry{"system/Option.ini", 1, "x"}, NeededKind::SettingsFile, {}}};
+    result.cleanup_items = {CleanupItem{"L2.bak", std::nullopt}, CleanupItem{"data/Gone.bin", Entry{"data/Gone.bin", 1, "y"}}};
+    EXPECT_EQ(paths_the_run_may_change(result),
+              (LowerPathSet{"data/ä.bin", "system/option.ini", "l2.bak", "data/gone.bin"}));
+    result.settings_migration = true;
+    const LowerPathSet with_migration = paths_the_run_may_change(result);
+    EXPECT_TRUE(with_migration.contains("zelvoral2client.ini"));
+    EXPECT_TRUE(with_migration.contains("zelvoral2accounts.ini"));
+}
+
+// How the cache is left before the run changes its first file, for each state it may be in.
+TEST_F(UpdateLeftovers, CacheStopsVouchingBeforeTheFirstChange) {
+    const std::vector<ClientFile> files{launch_file(), {"data/A.bin", "a"}, {"data/b.bin", "b"}};
+    const Entry stale{"data/Gone.bin", 4, std::string(64, 'c')};
+    CheckResult result;
+    result.folder = folder();
+    result.needed_items = {NeededItem{Entry{"DATA/a.bin", 1, std::string(64, 'd')}, NeededKind::Plain, {}}};
+    result.cleanup_items = {CleanupItem{"data/gone.bin", stale}};
+    fs::create_directories(folder());
+    const fs::path cache_file = at(".zelvora-verified-v1.bak");
+
+    // Records of other files stay, in their order; the rest goes, whatever its letter case.
+    std::vector<Entry> records{files[0].entry(), files[1].entry(), stale, files[2].entry()};
+    ASSERT_TRUE(write_verified_cache(folder(), records));
+    ASSERT_TRUE(withdraw_cache_records(result));
+    EXPECT_EQ(cached_paths(folder()), (std::vector<std::string>{"system/l2.exe", "data/b.bin"}));
+
+    // Nothing to withdraw: the file is not even rewritten.
+    const ino_t before = inode_of(cache_file);
+    ASSERT_TRUE(withdraw_cache_records(result));
+    EXPECT_EQ(inode_of(cache_file), before);
+
+    // Nothing would be left: no cache at all.
+    ASSERT_TRUE(write_verified_cache(folder(), std::vector<Entry>{files[1].entry()}));
+    ASSERT_TRUE(withdraw_cache_records(result));
+    EXPECT_FALSE(exists_no_follow(cache_file));
+    ASSERT_TRUE(withdraw_cache_records(result));  // and none is fine
+
+    // A cache that cannot be read now might be read later: it goes.
+    write_file(cache_file, "[{\"path\":\"data/a.bin\"");
+    ASSERT_TRUE(withdraw_cache_records(result));
+    EXPECT_FALSE(exists_no_follow(cache_file));
+
+    // The rewrite fails: the cache goes instead; when that fails too, the run must not go on.
+    ASSERT_TRUE(write_verified_cache(folder(), records));
+    faults.fail(FileOp::Sync, kAnyTempFile, EIO);
+    ASSERT_TRUE(withdraw_cache_records(result, &faults));
+    EXPECT_FALSE(exists_no_follow(cache_file));
+    ASSERT_TRUE(write_verified_cache(folder(), records));
+    faults.fail(FileOp::Remove, ".zelvora-verified-v1.bak", EBUSY);
+    auto refused = withdraw_cache_records(result, &faults);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "ZELVORA_CLOSE_GAME");
+    EXPECT_TRUE(exists_no_follow(cache_file));
+
+    // A run with nothing to change leaves the cache alone.
+    faults = InjectedFaults();
+    CheckResult nothing_to_do;
+    nothing_to_do.folder = folder();
+    ASSERT_TRUE(withdraw_cache_records(nothing_to_do, &faults));
+    EXPECT_EQ(cached_paths(folder()).size(), records.size());
+}
+
+// Leftover temporary files of killed runs go before anything is fetched, from every folder the
+// run writes into; other names, other kinds and links stay, and what a link points to is never
+// touched.
+TEST_F(UpdateLeftovers, LeftoverTemporaryFilesGoBeforeTheDownloads) {
+    const ClientFile exe = launch_file();
+    const ClientFile data{"data/maps/a.bin", "map"};
+    const ClientFile client_ini{"system/L2Client.ini", "[client]\n"};
+    publish({exe, data, client_ini}, 1);
+    const fs::path outside = scratch / "outside";
+    write_file(outside / ".tmpAbCd12", "not in the game folder");
+
+    const std::vector<std::string> leftovers_of_kills{".tmpAbCd12", "system/.tmpZZZZZZ", "data/maps/.tmp000000"};
+    for (const std::string& name : leftovers_of_kills) write_file(at(name), "half a file");
+    const std::vector<std::string> kept{".tmpAbCd1",   ".tmpAbCd123", ".tmpAb-d12",     ".TMPAbCd12",
+                                        "tmpAbCd12x", "data/.tmpAAAAAA" /* no file of this run there */};
+    for (const std::string& name : kept) write_file(at(name), "someone else's");
+    fs::create_directories(at("data/maps/.tmpFolder"));
+    fs::create_symlink(outside / ".tmpAbCd12", at("data/maps/.tmpLinked"));
+    ASSERT_EQ(::mkfifo(at("system/.tmpFifo00").c_str(), 0600), 0);
+
+    std::atomic<bool> cleared_before_fetching{false};
+    serve(0, exe, [&](const RecordedRequest&) {
+        bool cleared = true;
+        for (const std::string& name : leftovers_of_kills) cleared = cleared && !exists_no_follow(at(name));
+        cleared_before_fetching = cleared;
+        return ScriptedReply::text(200, exe.content);
+    });
+    const CheckResult result = check();
+
+    auto updated = run(result);
+    ASSERT_TRUE(updated) << updated.error();
+    EXPECT_TRUE(cleared_before_fetching.load());
+    for (const std::string& name : kept) EXPECT_EQ(read_file(at(name)), "someone else's") << name;
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(at("data/maps/.tmpFolder"))));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(at("data/maps/.tmpLinked"))));
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(at("system/.tmpFifo00"))));
+    EXPECT_EQ(read_file(outside / ".tmpAbCd12"), "not in the game folder");
+}
+
+// A folder reached through a link is not the game's: nothing in it is touched.
+TEST_F(UpdateLeftovers, SweepNeverGoesThroughALink) {
+    const fs::path outside = scratch / "outside";
+    write_file(outside / ".tmpAAAAAA", "not the game's");
+    fs::create_directories(at("data"));
+    fs::create_directory_symlink(outside, at("data/linked"));
+    write_file(at("data/.tmpBBBBBB"), "left by a killed run");
+    CheckResult result;
+    result.folder = folder();
+    result.needed_items = {NeededItem{Entry{"data/linked/a.bin", 1, std::string(64, 'a')}, NeededKind::Plain, {}},
+                           NeededItem{Entry{"data/b.bin", 1, std::string(64, 'b')}, NeededKind::Plain, {}}};
+
+    remove_leftover_temp_files(result);
+    EXPECT_EQ(read_file(outside / ".tmpAAAAAA"), "not the game's");
+    EXPECT_FALSE(exists_no_follow(at("data/.tmpBBBBBB")));
+}
+
+// A run that ends before it may change anything (here: the catalogue moved on) sweeps nothing
+// and leaves the cache as it was.
+TEST_F(UpdateLeftovers, RunThatChangesNothingLeavesEverything) {
+    const ClientFile exe = launch_file();
+    const ClientFile data{"data/a.bin", "published"};
+    install({exe, data}, kClientVersion);
+    write_file(at(data.path), "changed by the player");
+    const CheckResult result = check();
+    ASSERT_EQ(result.needed_items.size(), 1u);
+    write_file(at("data/.tmpAAAAAA"), "half a file");
+    publish_newer_version_from(1);
+
+    auto updated = run(result);
+    ASSERT_FALSE(updated);
+    EXPECT_EQ(read_file(at("data/.tmpAAAAAA")), "half a file");
+    EXPECT_EQ(cached_paths(folder()), (std::vector<std::string>{exe.path, data.path}));
+}
+
+}  // namespace
+}  // namespace zelvora
