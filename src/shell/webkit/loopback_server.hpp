@@ -3,6 +3,7 @@
 // view's media player plays video only over http, not from a custom URI scheme.
 
 #include "platform/files/result.hpp"
+#include "shell/webkit/file_opener.hpp"
 #include "shell/webkit/page_request.hpp"
 
 #include <cstdint>
@@ -41,7 +42,8 @@ private:
     static void handle(SoupServer* server, void* message, const char* path, void* query, void* self);
 
     SoupServer* server_ = nullptr;
-    std::unique_ptr<PageFiles> files_;
+    // Files are opened off the main thread; the request waits, paused, for its file.
+    std::unique_ptr<FileOpener> opener_;
     RequestObserver observer_;
     std::uint16_t port_ = 0;
     std::string host_;

@@ -28,7 +28,9 @@ zelvora_module(shell
   SOURCES
     src/shell/webkit/byte_range.cpp
     src/shell/webkit/page_request.cpp
+    src/shell/webkit/decoded_file_cache.cpp
     src/shell/webkit/asset_page_files.cpp
+    src/shell/webkit/file_opener.cpp
     src/shell/webkit/loopback_server.cpp
     src/shell/webkit/main_queue.cpp
     src/shell/webkit/bridge_protocol.cpp
