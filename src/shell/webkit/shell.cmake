@@ -38,6 +38,7 @@ zelvora_module(shell
     src/shell/webkit/web_bridge.cpp
     src/shell/webkit/gtk_app_window.cpp
     src/shell/webkit/window_icon.cpp
+    src/shell/webkit/window_settings.cpp
     src/shell/webkit/user_folders.cpp
     src/shell/webkit/shell.cpp
   DEPS zelvora_shell_interfaces zelvora_config zelvora_assets PkgConfig::ZELVORA_SHELL_DEPS nlohmann_json::nlohmann_json)
