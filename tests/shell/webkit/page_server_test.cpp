@@ -438,6 +438,34 @@ TEST(LoopbackServerFiles, OpensFilesOffTheMainThreadWhileItGoesOnAnswering) {
     EXPECT_EQ(observed[1], (std::pair<std::string, unsigned>{"/slow", 200}));
 }
 
+// A client that hangs up while its file is being opened costs nothing more: the answer is
+// dropped and the server goes on serving.
+TEST(LoopbackServerFiles, ClientThatHangsUpWhileItsFileIsOpenedIsDropped) {
+    auto gate = std::make_shared<Gate>();
+    auto started = LoopbackServer::start(std::make_unique<GatedFiles>(gate), 0);
+    ASSERT_TRUE(started) << started.error();
+    auto& server = *started;
+    const std::string own = "127.0.0.1:" + std::to_string(server->port());
+
+    int later = 0;
+    while_serving([&] {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(server->port());
+        inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+        ASSERT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        const std::string request = "GET /slow HTTP/1.1\r\nHost: " + own + "\r\n\r\n";
+        ASSERT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+        gate->wait_entered();
+        close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        gate->release();
+        later = raw_status(server->port(), "GET /slow HTTP/1.1\r\nHost: " + own + "\r\nConnection: close\r\n\r\n");
+    });
+    EXPECT_EQ(later, 200);
+}
+
 // A server that goes while a file is being opened answers nothing more and touches nothing of
 // itself afterwards.
 TEST(LoopbackServerFiles, ServerDroppedWhileAFileIsOpenedLeavesQuietly) {
