@@ -9,8 +9,10 @@
 // default the video is a made-up one of the size the real page ships (15,721,979 bytes, in
 // blocks of 1,310,720 bytes, partly stored, partly compressed) in place of the table's own;
 // --table-video keeps the table's. The figure for the video decoded on one thread is what each
-// range request cost the main thread when only the last decoded file was kept. The last line is
-// the summary.
+// range request cost the main thread when only the last decoded file was kept and the server
+// decoded on the main thread. The longest busy stretch counts the main thread's own processor
+// time between two beats, which the machine's other work does not add to. The last line is the
+// summary.
 
 #include "config/app_config/app_config.hpp"
 #include "config/assets/asset_table.hpp"
@@ -184,6 +186,8 @@ int main(int argc, char** argv) {
         g_main_context_wakeup(nullptr);
     });
 
+    // The main thread only runs its loop, as it does for the window; the server has a thread
+    // of its own.
     while (running > 0) g_main_context_iteration(nullptr, TRUE);
     player.join();
     page.join();

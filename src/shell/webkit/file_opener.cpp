@@ -17,8 +17,8 @@ gboolean deliver(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-// Runs on the main context's thread, also for a result never delivered, so what `done`
-// holds is released where it was made.
+// Runs on the context's thread, or where the context is released for a result never
+// delivered, so what `done` holds is never released on the opener's thread.
 void drop_delivery(gpointer data) { delete static_cast<Delivery*>(data); }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // Opens the page's files on a thread of its own, so that decoding a large file never stalls
-// the main thread that draws the window and runs the page server. Each result is handed back
-// on the main context, in the order the files were asked for.
+// the thread that serves the page. Each result is handed back on that thread's main context,
+// in the order the files were asked for.
 
 #include "shell/webkit/page_request.hpp"
 
@@ -25,8 +25,9 @@ public:
 
     // `context` is the main context that results go back to (null: the global default).
     FileOpener(std::unique_ptr<PageFiles> files, GMainContext* context);
-    // Call on the main context's thread. Waits for the file being opened, if any; files still
-    // waiting and results not yet handed back are dropped, their `done` never called.
+    // Call on the context's thread, or once nothing runs the context any more. Waits for the
+    // file being opened, if any; files still waiting and results not yet handed back are
+    // dropped, their `done` never called.
     ~FileOpener();
     FileOpener(const FileOpener&) = delete;
     FileOpener& operator=(const FileOpener&) = delete;
@@ -42,7 +43,7 @@ private:
 
     std::unique_ptr<PageFiles> files_;
     GMainContext* context_;
-    // False once the opener is going away; read and written on the main context's thread only.
+    // False once the opener is going away; read and written on the context's thread only.
     std::shared_ptr<bool> alive_;
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -86,34 +86,59 @@ Result<std::unique_ptr<LoopbackServer>> LoopbackServer::start(std::unique_ptr<Pa
                                                               std::uint16_t preferred_port,
                                                               RequestObserver observer) {
     std::unique_ptr<LoopbackServer> self(new LoopbackServer());
-    self->opener_ = std::make_unique<FileOpener>(std::move(files), g_main_context_get_thread_default());
+    self->context_ = g_main_context_new();
+    self->loop_ = g_main_loop_new(self->context_, FALSE);
+    self->opener_ = std::make_unique<FileOpener>(std::move(files), self->context_);
     self->observer_ = std::move(observer);
+
+    // Everything the server attaches while it is set up goes to the server thread's context.
+    g_main_context_push_thread_default(self->context_);
     // raw-paths: the path reaches the asset lookup still encoded, so it is decoded once there.
     self->server_ = SOUP_SERVER(g_object_new(SOUP_TYPE_SERVER, "raw-paths", TRUE, "server-header",
                                              nullptr, nullptr));
     soup_server_add_handler(self->server_, nullptr,
                             reinterpret_cast<SoupServerCallback>(&LoopbackServer::handle),
                             self.get(), nullptr);
-
     std::string error_text;
     bool listening = listen_loopback(self->server_, preferred_port, error_text);
     if (!listening && preferred_port != 0) listening = listen_loopback(self->server_, 0, error_text);
+    g_main_context_pop_thread_default(self->context_);
     if (!listening) return fail("cannot serve the page on 127.0.0.1: " + error_text);
 
     self->port_ = listening_port(self->server_);
     if (self->port_ == 0) return fail("cannot serve the page on 127.0.0.1: no port");
     self->host_ = "127.0.0.1:" + std::to_string(self->port_);
     self->origin_ = "http://" + self->host_;
+
+    // From here on the server is touched on its own thread only, until that thread has ended.
+    self->thread_ = std::thread([context = self->context_, loop = self->loop_] {
+        g_main_context_push_thread_default(context);
+        g_main_loop_run(loop);
+        g_main_context_pop_thread_default(context);
+    });
     return self;
 }
 
 LoopbackServer::~LoopbackServer() {
-    // First, so no file arrives for a request of a server that is going.
+    if (thread_.joinable()) {
+        g_main_context_invoke(context_, +[](gpointer loop) {
+            g_main_loop_quit(static_cast<GMainLoop*>(loop));
+            return G_SOURCE_REMOVE;
+        }, loop_);
+        thread_.join();
+    }
+    // Nothing runs the server's context any more: the files still being opened are dropped
+    // with their answers.
     opener_.reset();
     if (server_ != nullptr) {
+        g_main_context_push_thread_default(context_);
         soup_server_disconnect(server_);
         g_object_unref(server_);
+        g_main_context_pop_thread_default(context_);
     }
+    if (loop_ != nullptr) g_main_loop_unref(loop_);
+    // Releases what waits in the context, the requests whose files never came included.
+    if (context_ != nullptr) g_main_context_unref(context_);
 }
 
 void LoopbackServer::handle(SoupServer*, void* message, const char*, void*, void* data) {

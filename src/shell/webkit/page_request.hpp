@@ -21,7 +21,7 @@ struct ServedFile {
 };
 
 // Where the page's files come from. The server calls it on a thread of its own, one call at a
-// time and never on the main thread, so a slow decode never holds up the window.
+// time and never on the main thread, so a slow decode never holds up the window or the server.
 class PageFiles {
 public:
     virtual ~PageFiles() = default;

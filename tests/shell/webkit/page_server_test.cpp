@@ -270,6 +270,7 @@ protected:
         auto files = std::make_unique<FakeFiles>();
         auto started = LoopbackServer::start(std::move(files), 0,
                                              [this](std::string_view path, unsigned status) {
+                                                 std::lock_guard lock(observed_mutex);
                                                  observed.emplace_back(std::string(path), status);
                                              });
         ASSERT_TRUE(started) << started.error();
@@ -287,6 +288,7 @@ protected:
     }
 
     std::unique_ptr<LoopbackServer> server;
+    std::mutex observed_mutex;  // the observer runs on the server's thread
     std::vector<std::pair<std::string, unsigned>> observed;
 };
 
@@ -325,6 +327,7 @@ TEST_F(LoopbackServerTest, ServesOnLoopbackWithTheOwnOriginOnly) {
     EXPECT_EQ(part->body, std::string({'\x0a', '\x0b', '\x0c', '\x0d'}));
 
     EXPECT_EQ(post->status, 405);
+    std::lock_guard lock(observed_mutex);
     EXPECT_EQ(observed.size(), 5u);
 }
 
@@ -405,9 +408,11 @@ private:
 // wait for it. While one file is still being opened, the server goes on answering.
 TEST(LoopbackServerFiles, OpensFilesOffTheMainThreadWhileItGoesOnAnswering) {
     auto gate = std::make_shared<Gate>();
+    std::mutex observed_mutex;
     std::vector<std::pair<std::string, unsigned>> observed;
     auto started = LoopbackServer::start(std::make_unique<GatedFiles>(gate), 0,
                                          [&](std::string_view path, unsigned status) {
+                                             std::lock_guard lock(observed_mutex);
                                              observed.emplace_back(std::string(path), status);
                                          });
     ASSERT_TRUE(started) << started.error();
@@ -433,6 +438,7 @@ TEST(LoopbackServerFiles, OpensFilesOffTheMainThreadWhileItGoesOnAnswering) {
     EXPECT_EQ(slow->status, 200);
     EXPECT_EQ(slow->body, "slow");
     EXPECT_NE(gate->opened_on, std::this_thread::get_id());
+    std::lock_guard lock(observed_mutex);
     ASSERT_EQ(observed.size(), 2u);
     EXPECT_EQ(observed[0], (std::pair<std::string, unsigned>{"/slow", 403}));
     EXPECT_EQ(observed[1], (std::pair<std::string, unsigned>{"/slow", 200}));
@@ -470,7 +476,7 @@ TEST(LoopbackServerFiles, ClientThatHangsUpWhileItsFileIsOpenedIsDropped) {
 // itself afterwards.
 TEST(LoopbackServerFiles, ServerDroppedWhileAFileIsOpenedLeavesQuietly) {
     auto gate = std::make_shared<Gate>();
-    int answers = 0;
+    std::atomic<int> answers{0};
     auto started = LoopbackServer::start(std::make_unique<GatedFiles>(gate), 0,
                                          [&](std::string_view, unsigned) { ++answers; });
     ASSERT_TRUE(started) << started.error();
@@ -502,6 +508,19 @@ TEST(LoopbackServerFiles, ServerDroppedWhileAFileIsOpenedLeavesQuietly) {
     client.join();
     EXPECT_EQ(status, 0);  // the connection closed without an answer
     EXPECT_EQ(answers, 0);
+}
+
+// Writing megabytes of video into a socket takes the main thread's time as much as decoding
+// does: the server answers on its own thread, with the main context left alone.
+TEST_F(LoopbackServerTest, AnswersWithoutTheMainThread) {
+    httplib::Client http("127.0.0.1", server->port());
+    http.set_read_timeout(30);
+    auto page = http.Get("/index.html");
+    auto part = http.Get("/art/video.mp4", {{"Range", "bytes=0-99"}});
+    ASSERT_TRUE(page && part);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_EQ(part->status, 206);
+    EXPECT_EQ(part->body.size(), 100u);
 }
 
 TEST_F(LoopbackServerTest, FallsBackToAnyPortWhenThePreferredOneIsTaken) {
