@@ -118,8 +118,8 @@ for scale in 1 2; do
   check "first seen at 1024x768 device pixels" equal "$width x $height" "1024 x 768"
   check "first seen centred on the screen" equal "$x,$y" "128,128"
   check "title" equal "$(xdotool getwindowname "$id")" "$title"
-  check "no decorations" equal "$(xprop -id "$id" _MOTIF_WM_HINTS)" \
-    "_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x2, 0x0, 0x0, 0x0, 0x0"
+  check "no decorations; move, minimize and close only" equal "$(xprop -id "$id" _MOTIF_WM_HINTS)" \
+    "_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x3, 0x2c, 0x0, 0x0, 0x0"
   check "window icon from icons/icon.ico" equal \
     "$(xprop -id "$id" -f _NET_WM_ICON 32c ' = $0, $1' _NET_WM_ICON)" "_NET_WM_ICON(CARDINAL) = 256, 256"
   check "configuration folder created" test -d "$XDG_CONFIG_HOME/com.zelvora.updater"

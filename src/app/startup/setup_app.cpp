@@ -19,10 +19,14 @@ void refit_page(AppWindow& window, double scale) {
     if (scale > 0.0) (void)window.set_zoom(1.0 / scale);
 }
 
+// The text names the folder: "Not a directory" alone does not tell the user which one to fix.
 Status<> create_folder(const std::filesystem::path& folder) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (error) return fail(IoError::from_errno(error.value()).description());
+    if (error) {
+        return fail("cannot create the folder \"" + folder.string() +
+                    "\": " + IoError::from_errno(error.value()).description());
+    }
     return done;
 }
 

@@ -6,7 +6,7 @@ namespace zelvora {
 
 std::optional<ServedFile> AssetPageFiles::open(std::string_view url_path) {
     const std::string key = asset_key_for_request(url_path);
-    if (!last_key_.empty() && key == last_key_) return last_file_;
+    if (auto kept = cache_.find(key)) return kept;
 
     auto response = decode_page_asset(table_, base_policy_, url_path);
     if (!response) return std::nullopt;
@@ -14,8 +14,7 @@ std::optional<ServedFile> AssetPageFiles::open(std::string_view url_path) {
     file.bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(response->body));
     file.media_type = std::string(response->media_type);
     file.content_security_policy = std::move(response->content_security_policy);
-    last_key_ = response->key;
-    last_file_ = file;
+    cache_.keep(response->key, file);
     return file;
 }
 

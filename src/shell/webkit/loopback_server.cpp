@@ -15,6 +15,63 @@ bool listen_loopback(SoupServer* server, std::uint16_t port, std::string& error_
     return false;
 }
 
+// A request waiting, paused, for its file. The message is held until the answer is written or
+// the client has gone.
+class PausedRequest {
+public:
+    PausedRequest(SoupServerMessage* message, OwnedPageRequest request)
+        : message_(SOUP_SERVER_MESSAGE(g_object_ref(message))), request_(std::move(request)) {
+        disconnected_handler_ = g_signal_connect(message_, "disconnected", G_CALLBACK(&PausedRequest::gone), this);
+    }
+    ~PausedRequest() {
+        g_signal_handler_disconnect(message_, disconnected_handler_);
+        g_object_unref(message_);
+    }
+    PausedRequest(const PausedRequest&) = delete;
+    PausedRequest& operator=(const PausedRequest&) = delete;
+
+    SoupServerMessage* message() const { return message_; }
+    const OwnedPageRequest& request() const { return request_; }
+    bool client_gone() const { return client_gone_; }
+
+private:
+    static void gone(SoupServerMessage*, gpointer self) { static_cast<PausedRequest*>(self)->client_gone_ = true; }
+
+    SoupServerMessage* message_;
+    OwnedPageRequest request_;
+    gulong disconnected_handler_ = 0;
+    bool client_gone_ = false;
+};
+
+void write_answer(SoupServerMessage* msg, const HttpAnswer& answer) {
+    SoupMessageHeaders* out = soup_server_message_get_response_headers(msg);
+    for (const auto& [name, value] : answer.headers) {
+        soup_message_headers_replace(out, name.c_str(), value.c_str());
+    }
+    if (answer.send_body) {
+        if (answer.length > 0 && answer.body) {
+            // The answer shares the decoded file; nothing is copied.
+            GBytes* bytes = g_bytes_new_with_free_func(answer.body->data() + answer.offset,
+                                                       answer.length, release_file,
+                                                       new FileBytes(answer.body));
+            soup_message_body_append_bytes(soup_server_message_get_response_body(msg), bytes);
+            g_bytes_unref(bytes);
+        }
+    } else {
+        soup_message_headers_set_content_length(out, static_cast<goffset>(answer.length));
+    }
+    soup_server_message_set_status(msg, answer.status, nullptr);
+}
+
+// "host:port" of the target as libsoup read it: from an absolute-form target, else from Host.
+std::optional<std::string> target_authority(SoupServerMessage* msg) {
+    GUri* uri = soup_server_message_get_uri(msg);
+    const char* host = uri != nullptr ? g_uri_get_host(uri) : nullptr;
+    if (host == nullptr) return std::nullopt;
+    const int port = g_uri_get_port(uri);
+    return port < 0 ? std::string(host) : std::string(host) + ":" + std::to_string(port);
+}
+
 std::uint16_t listening_port(SoupServer* server) {
     std::uint16_t port = 0;
     GSList* uris = soup_server_get_uris(server);
@@ -29,32 +86,59 @@ Result<std::unique_ptr<LoopbackServer>> LoopbackServer::start(std::unique_ptr<Pa
                                                               std::uint16_t preferred_port,
                                                               RequestObserver observer) {
     std::unique_ptr<LoopbackServer> self(new LoopbackServer());
-    self->files_ = std::move(files);
+    self->context_ = g_main_context_new();
+    self->loop_ = g_main_loop_new(self->context_, FALSE);
+    self->opener_ = std::make_unique<FileOpener>(std::move(files), self->context_);
     self->observer_ = std::move(observer);
+
+    // Everything the server attaches while it is set up goes to the server thread's context.
+    g_main_context_push_thread_default(self->context_);
     // raw-paths: the path reaches the asset lookup still encoded, so it is decoded once there.
     self->server_ = SOUP_SERVER(g_object_new(SOUP_TYPE_SERVER, "raw-paths", TRUE, "server-header",
                                              nullptr, nullptr));
     soup_server_add_handler(self->server_, nullptr,
                             reinterpret_cast<SoupServerCallback>(&LoopbackServer::handle),
                             self.get(), nullptr);
-
     std::string error_text;
     bool listening = listen_loopback(self->server_, preferred_port, error_text);
     if (!listening && preferred_port != 0) listening = listen_loopback(self->server_, 0, error_text);
+    g_main_context_pop_thread_default(self->context_);
     if (!listening) return fail("cannot serve the page on 127.0.0.1: " + error_text);
 
     self->port_ = listening_port(self->server_);
     if (self->port_ == 0) return fail("cannot serve the page on 127.0.0.1: no port");
     self->host_ = "127.0.0.1:" + std::to_string(self->port_);
     self->origin_ = "http://" + self->host_;
+
+    // From here on the server is touched on its own thread only, until that thread has ended.
+    self->thread_ = std::thread([context = self->context_, loop = self->loop_] {
+        g_main_context_push_thread_default(context);
+        g_main_loop_run(loop);
+        g_main_context_pop_thread_default(context);
+    });
     return self;
 }
 
 LoopbackServer::~LoopbackServer() {
+    if (thread_.joinable()) {
+        g_main_context_invoke(context_, +[](gpointer loop) {
+            g_main_loop_quit(static_cast<GMainLoop*>(loop));
+            return G_SOURCE_REMOVE;
+        }, loop_);
+        thread_.join();
+    }
+    // Nothing runs the server's context any more: the files still being opened are dropped
+    // with their answers.
+    opener_.reset();
     if (server_ != nullptr) {
+        g_main_context_push_thread_default(context_);
         soup_server_disconnect(server_);
         g_object_unref(server_);
+        g_main_context_pop_thread_default(context_);
     }
+    if (loop_ != nullptr) g_main_loop_unref(loop_);
+    // Releases what waits in the context, the requests whose files never came included.
+    if (context_ != nullptr) g_main_context_unref(context_);
 }
 
 void LoopbackServer::handle(SoupServer*, void* message, const char*, void*, void* data) {
@@ -72,30 +156,30 @@ void LoopbackServer::handle(SoupServer*, void* message, const char*, void*, void
     const char* range = soup_message_headers_get_list(in, "Range");
     if (range != nullptr) request.range = range;
     request.has_if_range = soup_message_headers_get_one(in, "If-Range") != nullptr;
-
-    HttpAnswer answer = answer_page_request(request, self->host_, *self->files_);
-    // Our answer already honours or ignores the range. Left on the request, libsoup would turn a
-    // whole-file answer into a multipart one itself, a copy of the file per listed range.
-    // (request.range points into the header, so this comes after answering.)
+    const auto authority = target_authority(msg);
+    if (authority) request.target_authority = *authority;
+    OwnedPageRequest owned = OwnedPageRequest::copy_of(request);
+    // Our answer honours or ignores the range itself. Left on the request, libsoup would turn a
+    // whole-file answer into a multipart one, a copy of the file per listed range. (`request`
+    // points into the headers; `owned` holds its own copy.)
     soup_message_headers_remove(in, "Range");
 
-    SoupMessageHeaders* out = soup_server_message_get_response_headers(msg);
-    for (const auto& [name, value] : answer.headers) {
-        soup_message_headers_replace(out, name.c_str(), value.c_str());
+    if (auto refused = refuse_page_request(owned.view(), self->host_)) {
+        write_answer(msg, *refused);
+        if (self->observer_) self->observer_(owned.url_path, refused->status);
+        return;
     }
-    if (answer.send_body) {
-        if (answer.length > 0 && answer.body) {
-            GBytes* bytes = g_bytes_new_with_free_func(answer.body->data() + answer.offset,
-                                                       answer.length, release_file,
-                                                       new FileBytes(answer.body));
-            soup_message_body_append_bytes(soup_server_message_get_response_body(msg), bytes);
-            g_bytes_unref(bytes);
-        }
-    } else {
-        soup_message_headers_set_content_length(out, static_cast<goffset>(answer.length));
-    }
-    soup_server_message_set_status(msg, answer.status, nullptr);
-    if (self->observer_) self->observer_(request.url_path, answer.status);
+
+    soup_server_message_pause(msg);
+    auto paused = std::make_shared<PausedRequest>(msg, std::move(owned));
+    std::string url_path = paused->request().url_path;
+    self->opener_->open(std::move(url_path), [self, paused](std::optional<ServedFile> file) {
+        if (paused->client_gone()) return;
+        const HttpAnswer answer = answer_with_file(paused->request().view(), std::move(file));
+        write_answer(paused->message(), answer);
+        soup_server_message_unpause(paused->message());
+        if (self->observer_) self->observer_(paused->request().url_path, answer.status);
+    });
 }
 
 }  // namespace zelvora

@@ -1,8 +1,13 @@
 #pragma once
 // The page's origin: an HTTP server on 127.0.0.1 that answers from the built-in files. The web
 // view's media player plays video only over http, not from a custom URI scheme.
+//
+// The server runs on a thread of its own with its own main context, and opens files on another:
+// neither decoding nor writing megabytes of video into a socket ever holds up the main thread,
+// which draws the window.
 
 #include "platform/files/result.hpp"
+#include "shell/webkit/file_opener.hpp"
 #include "shell/webkit/page_request.hpp"
 
 #include <cstdint>
@@ -10,8 +15,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 typedef struct _SoupServer SoupServer;
+typedef struct _GMainLoop GMainLoop;
 
 namespace zelvora {
 
@@ -19,15 +26,16 @@ namespace zelvora {
 // to run; when another program holds it, the system picks a free port.
 inline constexpr std::uint16_t kPreferredPagePort = 41763;
 
-// Called on the main thread after each answer: the request path and the status sent.
+// Called on the server's thread after each answer: the request path and the status sent.
 using RequestObserver = std::function<void(std::string_view url_path, unsigned status)>;
 
 class LoopbackServer {
 public:
-    // Listens on the main thread's default context; `preferred_port` 0 means any free port.
+    // Listens and starts serving; `preferred_port` 0 means any free port.
     static Result<std::unique_ptr<LoopbackServer>> start(std::unique_ptr<PageFiles> files,
                                                          std::uint16_t preferred_port,
                                                          RequestObserver observer = {});
+    // Stops serving; connections still open are closed.
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -40,8 +48,12 @@ private:
     LoopbackServer() = default;
     static void handle(SoupServer* server, void* message, const char* path, void* query, void* self);
 
+    GMainContext* context_ = nullptr;  // the server thread's; null before start
+    GMainLoop* loop_ = nullptr;
     SoupServer* server_ = nullptr;
-    std::unique_ptr<PageFiles> files_;
+    // Files are opened on a thread of their own; the request waits, paused, for its file.
+    std::unique_ptr<FileOpener> opener_;
+    std::thread thread_;
     RequestObserver observer_;
     std::uint16_t port_ = 0;
     std::string host_;

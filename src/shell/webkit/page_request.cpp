@@ -18,19 +18,55 @@ HttpAnswer text_answer(unsigned status, std::string_view text, bool send_body) {
     return answer;
 }
 
+template <typename Text>
+std::optional<std::string_view> text_view(const std::optional<Text>& text) {
+    if (!text) return std::nullopt;
+    return std::string_view(*text);
+}
+
+template <typename Text>
+std::optional<std::string> owned_text(const std::optional<Text>& text) {
+    if (!text) return std::nullopt;
+    return std::string(*text);
+}
+
 }  // namespace
 
-HttpAnswer answer_page_request(const PageRequest& request, std::string_view own_host,
-                               PageFiles& files) {
+OwnedPageRequest OwnedPageRequest::copy_of(const PageRequest& request) {
+    return OwnedPageRequest{std::string(request.method), owned_text(request.host),
+                            std::string(request.url_path), owned_text(request.range),
+                            request.has_if_range, owned_text(request.target_authority)};
+}
+
+PageRequest OwnedPageRequest::view() const {
+    return PageRequest{method, text_view(host), url_path, text_view(range), has_if_range,
+                       text_view(target_authority)};
+}
+
+std::optional<HttpAnswer> refuse_page_request(const PageRequest& request, std::string_view own_host) {
     const bool head = request.method == "HEAD";
     if (!request.host || *request.host != own_host) return text_answer(403, "Forbidden\n", !head);
+    // An absolute target names the site it asks for, and a server goes by it rather than by
+    // Host: a proxy-style request for another site is refused the same way.
+    if (request.target_authority && *request.target_authority != own_host) {
+        return text_answer(403, "Forbidden\n", !head);
+    }
     if (request.method != "GET" && !head) {
         HttpAnswer answer = text_answer(405, "Method Not Allowed\n", true);
         answer.headers.emplace_back("Allow", "GET, HEAD");
         return answer;
     }
+    return std::nullopt;
+}
 
-    auto file = files.open(request.url_path);
+HttpAnswer answer_page_request(const PageRequest& request, std::string_view own_host,
+                               PageFiles& files) {
+    if (auto refused = refuse_page_request(request, own_host)) return std::move(*refused);
+    return answer_with_file(request, files.open(request.url_path));
+}
+
+HttpAnswer answer_with_file(const PageRequest& request, std::optional<ServedFile> file) {
+    const bool head = request.method == "HEAD";
     if (!file || !file->bytes) return text_answer(404, "Not Found\n", !head);
 
     HttpAnswer answer;

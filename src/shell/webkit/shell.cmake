@@ -28,7 +28,9 @@ zelvora_module(shell
   SOURCES
     src/shell/webkit/byte_range.cpp
     src/shell/webkit/page_request.cpp
+    src/shell/webkit/decoded_file_cache.cpp
     src/shell/webkit/asset_page_files.cpp
+    src/shell/webkit/file_opener.cpp
     src/shell/webkit/loopback_server.cpp
     src/shell/webkit/main_queue.cpp
     src/shell/webkit/bridge_protocol.cpp
@@ -36,6 +38,7 @@ zelvora_module(shell
     src/shell/webkit/web_bridge.cpp
     src/shell/webkit/gtk_app_window.cpp
     src/shell/webkit/window_icon.cpp
+    src/shell/webkit/window_settings.cpp
     src/shell/webkit/user_folders.cpp
     src/shell/webkit/gtk_folder_picker.cpp
     src/shell/webkit/shell.cpp

@@ -4,6 +4,7 @@
 #include "shell/webkit/gtk_folder_picker.hpp"
 #include "shell/webkit/user_folders.hpp"
 #include "shell/webkit/window_icon.hpp"
+#include "shell/webkit/window_settings.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -111,26 +112,6 @@ WebKitSettings* page_settings() {
         nullptr);
 }
 
-GtkWindow* new_gtk_window(const WindowSettings& settings) {
-    GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-    gtk_window_set_title(window, settings.title.c_str());
-    gtk_window_set_default_size(window, settings.width, settings.height);
-    if (settings.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
-    gtk_window_set_resizable(window, settings.resizable);
-    // An undecorated GTK 3 window draws no frame and no shadow of its own; with resizing off the
-    // window manager offers no maximize either.
-    gtk_window_set_decorated(window, settings.decorations);
-    gtk_window_set_deletable(window, settings.closable);
-    gtk_window_set_accept_focus(window, settings.focus);
-    gtk_window_set_focus_on_map(window, settings.focus);
-    gtk_window_set_keep_above(window, settings.always_on_top);
-    gtk_window_set_skip_taskbar_hint(window, settings.skip_taskbar);
-    if (settings.visible_on_all_workspaces) gtk_window_stick(window);
-    if (settings.maximized) gtk_window_maximize(window);
-    if (settings.fullscreen) gtk_window_fullscreen(window);
-    return window;
-}
-
 }  // namespace
 
 Result<std::unique_ptr<Shell>> Shell::build(const AppContext& context, ShellHooks hooks,
@@ -204,9 +185,9 @@ Status<> Shell::add_window(const WindowSettings& settings, const AppContext& con
     g_signal_connect(view, "context-menu", G_CALLBACK(no_context_menu), nullptr);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(web_process_ended),
                      &entry->reloads_after_crash);
-    if (!settings.drag_drop_enabled) gtk_drag_dest_unset(GTK_WIDGET(view));
+    configure_web_view(view, settings);
 
-    GtkWindow* window = new_gtk_window(settings);
+    GtkWindow* window = new_configured_window(settings);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     gtk_widget_show(GTK_WIDGET(view));
     if (context.window_icon) {
@@ -225,6 +206,7 @@ Status<> Shell::add_window(const WindowSettings& settings, const AppContext& con
     bridge.origin = server_->origin();
     bridge.window_label = settings.label;
     bridge.object_name = std::string(kBridgeObjectName);
+    bridge.global_object = context.config.global_bridge;
     bridge.permissions = context.permissions;
     auto attached = WebBridge::attach(content, *added.window, std::move(bridge), hooks_.commands, *queue_);
     g_object_unref(content);

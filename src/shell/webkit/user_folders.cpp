@@ -7,8 +7,12 @@ namespace {
 
 Result<std::filesystem::path> below(const char* base, std::string_view identifier, const char* what) {
     // A relative base would put the folder below whatever the current folder happens to be.
-    if (base == nullptr || !g_path_is_absolute(base) || identifier.empty()) {
+    if (base == nullptr || identifier.empty()) {
         return fail(std::string("cannot resolve the user's ") + what + " folder");
+    }
+    if (!g_path_is_absolute(base)) {
+        return fail(std::string("cannot resolve the user's ") + what + " folder: \"" + base +
+                    "\" is not an absolute path");
     }
     return std::filesystem::path(base) / std::filesystem::path(std::string(identifier));
 }

@@ -157,7 +157,9 @@ Result<std::unique_ptr<WebBridge>> WebBridge::attach(WebKitUserContentManager* c
 
     const std::string pattern = url_pattern_without_port(self->settings_.origin);
     add_user_script(content, isolated_bridge_script(), world.c_str(), pattern);
-    add_user_script(content, page_bridge_script(self->settings_.object_name), nullptr, pattern);
+    if (self->settings_.global_object) {
+        add_user_script(content, page_bridge_script(self->settings_.object_name), nullptr, pattern);
+    }
     return self;
 }
 

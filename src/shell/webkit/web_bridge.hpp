@@ -34,6 +34,8 @@ public:
         std::string origin;        // the page server's origin
         std::string window_label;  // the window whose page this bridge serves
         std::string object_name;   // the page's global bridge object
+        // Without the global object the page has no way to reach the native side at all.
+        bool global_object = true;
         PagePermissions permissions;
     };
 

@@ -262,7 +262,7 @@ TEST(SetupApp, FatalStepsEndSetupWithTheWindowHidden) {
              write_file(s / "config", "a file where a folder must be");
              (void)h;
          },
-         "Not a directory (os error 20)", false},
+         "cannot create the folder \"$config\": Not a directory (os error 20)", false},
         // Fatal even though a remembered folder was found.
         {"data folder",
          [](FakeHost& h, const ScratchFolder& s) {
@@ -281,7 +281,11 @@ TEST(SetupApp, FatalStepsEndSetupWithTheWindowHidden) {
         c.arrange(host, scratch);
         auto result = setup_app(host);
         ASSERT_FALSE(result);
-        EXPECT_EQ(result.error(), c.error);
+        std::string expected = c.error;
+        if (const auto at = expected.find("$config"); at != std::string::npos) {
+            expected.replace(at, 7, (scratch / "config/com.zelvora.updater").string());
+        }
+        EXPECT_EQ(result.error(), expected);
         EXPECT_EQ(static_cast<bool>(host.state), c.state_handed);
         EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "cleanup"), 0);
         if (!c.state_handed) {

@@ -8,12 +8,18 @@
 #include "shell/webkit/loopback_server.hpp"
 #include "shell/webkit/page_request.hpp"
 
+#include <arpa/inet.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -82,7 +88,7 @@ public:
         if (it == files_.end()) return std::nullopt;
         return it->second;
     }
-    int opened = 0;
+    std::atomic<int> opened{0};
 
 private:
     void add(std::string path, std::string_view content, std::string type,
@@ -110,8 +116,9 @@ std::string sent_body(const HttpAnswer& answer) {
 
 HttpAnswer ask(FakeFiles& files, std::string_view method, std::string_view path,
                std::optional<std::string_view> host = kHost,
-               std::optional<std::string_view> range = std::nullopt, bool if_range = false) {
-    return answer_page_request(PageRequest{method, host, path, range, if_range}, kHost, files);
+               std::optional<std::string_view> range = std::nullopt, bool if_range = false,
+               std::optional<std::string_view> authority = std::nullopt) {
+    return answer_page_request(PageRequest{method, host, path, range, if_range, authority}, kHost, files);
 }
 
 TEST(PageRequest, AnswersOnlyItsOwnHostAndNeverLooksAFileUpForAnother) {
@@ -127,6 +134,23 @@ TEST(PageRequest, AnswersOnlyItsOwnHostAndNeverLooksAFileUpForAnother) {
         EXPECT_FALSE(header(answer, "Content-Security-Policy"));
     }
     EXPECT_EQ(files.opened, 0);
+}
+
+// An absolute request target names the site it asks for and counts instead of Host: one for
+// another site is refused even when it carries our Host header.
+TEST(PageRequest, RefusesAnAbsoluteTargetForAnotherSiteLikeAWrongHost) {
+    FakeFiles files;
+    for (std::string_view authority : {"attacker.example", "attacker.example:4321", "127.0.0.1:4322",
+                                       "127.0.0.1", "localhost:4321", ""}) {
+        SCOPED_TRACE(std::string(authority));
+        for (std::string_view method : {"GET", "HEAD"}) {
+            const HttpAnswer answer = ask(files, method, "/index.html", kHost, std::nullopt, false, authority);
+            EXPECT_EQ(answer.status, 403u);
+            EXPECT_FALSE(header(answer, "Content-Security-Policy"));
+        }
+    }
+    EXPECT_EQ(files.opened, 0);
+    EXPECT_EQ(ask(files, "GET", "/index.html", kHost, std::nullopt, false, kHost).status, 200u);
 }
 
 TEST(PageRequest, RefusesEveryMethodButGetAndHead) {
@@ -202,12 +226,51 @@ TEST(PageRequest, AnswersRangesOfTheVideo) {
 
 // The real server on a loopback socket, with the main context iterated while a client thread
 // asks. Checks what only the wire shows: the body of a HEAD answer, the headers we set.
+
+// Runs `work` on a thread while this thread runs the main context.
+void while_serving(const std::function<void()>& work) {
+    std::atomic<bool> finished{false};
+    std::thread thread([&] {
+        work();
+        finished = true;
+        g_main_context_wakeup(nullptr);
+    });
+    while (!finished) g_main_context_iteration(nullptr, TRUE);
+    thread.join();
+}
+
+// Sends `request` as it stands and gives the status code of the answer, or 0.
+int raw_status(std::uint16_t port, const std::string& request) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return 0;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    timeval timeout{10, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    std::string reply;
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+        char buffer[4096];
+        while (reply.find("\r\n") == std::string::npos) {
+            const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+            if (got <= 0) break;
+            reply.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    close(fd);
+    if (reply.size() < 12 || !reply.starts_with("HTTP/1.")) return 0;
+    return std::atoi(reply.c_str() + 9);
+}
+
 class LoopbackServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         auto files = std::make_unique<FakeFiles>();
         auto started = LoopbackServer::start(std::move(files), 0,
                                              [this](std::string_view path, unsigned status) {
+                                                 std::lock_guard lock(observed_mutex);
                                                  observed.emplace_back(std::string(path), status);
                                              });
         ASSERT_TRUE(started) << started.error();
@@ -216,20 +279,16 @@ protected:
 
     // Runs `client` on a thread while this thread serves.
     void with_client(const std::function<void(httplib::Client&)>& client) {
-        std::atomic<bool> finished{false};
-        std::thread thread([&] {
+        while_serving([&] {
             httplib::Client http("127.0.0.1", server->port());
             http.set_connection_timeout(5);
             http.set_read_timeout(5);
             client(http);
-            finished = true;
-            g_main_context_wakeup(nullptr);
         });
-        while (!finished) g_main_context_iteration(nullptr, TRUE);
-        thread.join();
     }
 
     std::unique_ptr<LoopbackServer> server;
+    std::mutex observed_mutex;  // the observer runs on the server's thread
     std::vector<std::pair<std::string, unsigned>> observed;
 };
 
@@ -268,6 +327,7 @@ TEST_F(LoopbackServerTest, ServesOnLoopbackWithTheOwnOriginOnly) {
     EXPECT_EQ(part->body, std::string({'\x0a', '\x0b', '\x0c', '\x0d'}));
 
     EXPECT_EQ(post->status, 405);
+    std::lock_guard lock(observed_mutex);
     EXPECT_EQ(observed.size(), 5u);
 }
 
@@ -287,6 +347,180 @@ TEST_F(LoopbackServerTest, WholeFileAnswersStayWholeOnTheWire) {
         EXPECT_EQ(response->body.size(), 1000u);
         EXPECT_EQ(response->get_header_value("Content-Type"), "video/mp4");
     }
+}
+
+TEST_F(LoopbackServerTest, RefusesAnAbsoluteTargetForAnotherSiteOnTheWire) {
+    const std::string own = "127.0.0.1:" + std::to_string(server->port());
+    const auto request = [&](const std::string& target) {
+        return "GET " + target + " HTTP/1.1\r\nHost: " + own + "\r\nConnection: close\r\n\r\n";
+    };
+    int foreign = 0, other_port = 0, ours = 0, plain = 0;
+    while_serving([&] {
+        foreign = raw_status(server->port(), request("http://attacker.example/index.html"));
+        other_port = raw_status(server->port(), request("http://127.0.0.1:1/index.html"));
+        ours = raw_status(server->port(), request("http://" + own + "/index.html"));
+        plain = raw_status(server->port(), request("/index.html"));
+    });
+    EXPECT_EQ(foreign, 403);
+    EXPECT_EQ(other_port, 403);
+    EXPECT_EQ(ours, 200);
+    EXPECT_EQ(plain, 200);
+}
+
+// Files whose opening waits until the test lets it go.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool released = false;
+    std::thread::id opened_on;
+
+    void wait_entered() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return entered; });
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+};
+
+class GatedFiles final : public PageFiles {
+public:
+    explicit GatedFiles(std::shared_ptr<Gate> gate) : gate_(std::move(gate)) {}
+    std::optional<ServedFile> open(std::string_view) override {
+        std::unique_lock lock(gate_->mutex);
+        gate_->opened_on = std::this_thread::get_id();
+        gate_->entered = true;
+        gate_->changed.notify_all();
+        gate_->changed.wait(lock, [&] { return gate_->released; });
+        const std::string_view text = "slow";
+        return ServedFile{std::make_shared<const std::vector<std::uint8_t>>(text.begin(), text.end()),
+                          "text/plain", std::nullopt};
+    }
+
+private:
+    std::shared_ptr<Gate> gate_;
+};
+
+// Decoding a large file takes time; the main thread, which also draws the window, must not
+// wait for it. While one file is still being opened, the server goes on answering.
+TEST(LoopbackServerFiles, OpensFilesOffTheMainThreadWhileItGoesOnAnswering) {
+    auto gate = std::make_shared<Gate>();
+    std::mutex observed_mutex;
+    std::vector<std::pair<std::string, unsigned>> observed;
+    auto started = LoopbackServer::start(std::make_unique<GatedFiles>(gate), 0,
+                                         [&](std::string_view path, unsigned status) {
+                                             std::lock_guard lock(observed_mutex);
+                                             observed.emplace_back(std::string(path), status);
+                                         });
+    ASSERT_TRUE(started) << started.error();
+    auto& server = *started;
+    const std::string own = "127.0.0.1:" + std::to_string(server->port());
+
+    std::optional<httplib::Response> slow;
+    int refused_meanwhile = 0;
+    while_serving([&] {
+        std::thread slow_client([&] {
+            httplib::Client http("127.0.0.1", server->port());
+            http.set_read_timeout(30);
+            if (auto r = http.Get("/slow")) slow = *r;
+        });
+        gate->wait_entered();
+        refused_meanwhile = raw_status(server->port(), "GET /slow HTTP/1.1\r\nHost: elsewhere.example\r\n"
+                                                       "Connection: close\r\n\r\n");
+        gate->release();
+        slow_client.join();
+    });
+    EXPECT_EQ(refused_meanwhile, 403);
+    ASSERT_TRUE(slow);
+    EXPECT_EQ(slow->status, 200);
+    EXPECT_EQ(slow->body, "slow");
+    EXPECT_NE(gate->opened_on, std::this_thread::get_id());
+    std::lock_guard lock(observed_mutex);
+    ASSERT_EQ(observed.size(), 2u);
+    EXPECT_EQ(observed[0], (std::pair<std::string, unsigned>{"/slow", 403}));
+    EXPECT_EQ(observed[1], (std::pair<std::string, unsigned>{"/slow", 200}));
+}
+
+// A client that hangs up while its file is being opened costs nothing more: the answer is
+// dropped and the server goes on serving.
+TEST(LoopbackServerFiles, ClientThatHangsUpWhileItsFileIsOpenedIsDropped) {
+    auto gate = std::make_shared<Gate>();
+    auto started = LoopbackServer::start(std::make_unique<GatedFiles>(gate), 0);
+    ASSERT_TRUE(started) << started.error();
+    auto& server = *started;
+    const std::string own = "127.0.0.1:" + std::to_string(server->port());
+
+    int later = 0;
+    while_serving([&] {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(server->port());
+        inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+        ASSERT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        const std::string request = "GET /slow HTTP/1.1\r\nHost: " + own + "\r\n\r\n";
+        ASSERT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+        gate->wait_entered();
+        close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        gate->release();
+        later = raw_status(server->port(), "GET /slow HTTP/1.1\r\nHost: " + own + "\r\nConnection: close\r\n\r\n");
+    });
+    EXPECT_EQ(later, 200);
+}
+
+// A server that goes while a file is being opened answers nothing more and touches nothing of
+// itself afterwards.
+TEST(LoopbackServerFiles, ServerDroppedWhileAFileIsOpenedLeavesQuietly) {
+    auto gate = std::make_shared<Gate>();
+    std::atomic<int> answers{0};
+    auto started = LoopbackServer::start(std::make_unique<GatedFiles>(gate), 0,
+                                         [&](std::string_view, unsigned) { ++answers; });
+    ASSERT_TRUE(started) << started.error();
+    std::unique_ptr<LoopbackServer> server = std::move(*started);
+    const std::uint16_t port = server->port();
+
+    std::atomic<int> status{-1};
+    std::thread client([&] {
+        status = raw_status(port, "GET /slow HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                      "\r\nConnection: close\r\n\r\n");
+    });
+    // Serve until the file is being opened, then let it finish while the server goes.
+    while (true) {
+        {
+            std::lock_guard lock(gate->mutex);
+            if (gate->entered) break;
+        }
+        g_main_context_iteration(nullptr, FALSE);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        gate->release();
+    });
+    server.reset();
+    releaser.join();
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    client.join();
+    EXPECT_EQ(status, 0);  // the connection closed without an answer
+    EXPECT_EQ(answers, 0);
+}
+
+// Writing megabytes of video into a socket takes the main thread's time as much as decoding
+// does: the server answers on its own thread, with the main context left alone.
+TEST_F(LoopbackServerTest, AnswersWithoutTheMainThread) {
+    httplib::Client http("127.0.0.1", server->port());
+    http.set_read_timeout(30);
+    auto page = http.Get("/index.html");
+    auto part = http.Get("/art/video.mp4", {{"Range", "bytes=0-99"}});
+    ASSERT_TRUE(page && part);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_EQ(part->status, 206);
+    EXPECT_EQ(part->body.size(), 100u);
 }
 
 TEST_F(LoopbackServerTest, FallsBackToAnyPortWhenThePreferredOneIsTaken) {
@@ -315,6 +549,25 @@ TEST(AssetPageFiles, ServesTheBuiltInPageWithTheScriptDigestInItsPolicy) {
     EXPECT_FALSE(script->content_security_policy);
     EXPECT_EQ(script->bytes.get(), again->bytes.get());
     EXPECT_FALSE(files.open("/UPDATER.js"));
+}
+
+// The media player reads the video in ranges while the page asks for its other files: the
+// video stays decoded throughout instead of being decoded again for each range.
+TEST(AssetPageFiles, KeepsTheVideoDecodedWhileThePageAsksForItsOtherFiles) {
+    AssetPageFiles files(ASSET_TABLE, std::string(kContentSecurityPolicy));
+    const auto video = files.open("/art/launcher-background.mp4");
+    ASSERT_TRUE(video);
+    for (int round = 0; round < 3; ++round) {
+        for (const AssetEntry& entry : ASSET_TABLE.entries) {
+            SCOPED_TRACE(std::string(entry.path));
+            EXPECT_TRUE(files.open(entry.path));
+        }
+        const auto again = files.open("/art/launcher-background.mp4");
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->bytes.get(), video->bytes.get());
+    }
+    EXPECT_EQ(files.cache().size(), ASSET_TABLE.entries.size());
+    EXPECT_LE(files.cache().held_bytes(), kDecodedFileBudget);
 }
 
 }  // namespace
