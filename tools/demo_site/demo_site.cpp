@@ -2,19 +2,27 @@
 // 127.0.0.1 with its own certificate authority, serving a demo client's catalogue and objects
 // under "/updater/" and again under "/mirror/" as a second source.
 //
-// demo_site --pki DIR [--port N] [--init]
-//   DIR keeps ca.pem, server.pem and server.key between runs (made on first use), so the
+// It also answers the launcher's own requests: server statistics, and the release description
+// with the executable of a newer launcher when a release folder is given.
+//
+// demo_site --pki DIR [--port N] [--init] [--release DIR]
+//   --pki DIR keeps ca.pem, server.pem and server.key between runs (made on first use), so the
 //   launcher built to trust ca.pem keeps working. --init only makes them and exits.
+//   --release DIR holds zelvora-updater-release.json and Launcher.exe; without it, or when
+//   either is missing, both answer 404 (no newer launcher).
 
 #include "demo_site/demo_client.hpp"
+#include "demo_site/demo_launcher.hpp"
 #include "support/test_pki.hpp"
 
 #include <httplib.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -48,21 +56,24 @@ int main(int argc, char** argv) {
     fs::path pki_dir;
     int port = 48443;
     bool init_only = false;
+    fs::path release_dir;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--pki" && i + 1 < argc) {
             pki_dir = argv[++i];
         } else if (arg == "--port" && i + 1 < argc) {
             port = std::stoi(argv[++i]);
+        } else if (arg == "--release" && i + 1 < argc) {
+            release_dir = argv[++i];
         } else if (arg == "--init") {
             init_only = true;
         } else {
-            std::fprintf(stderr, "usage: demo_site --pki DIR [--port N] [--init]\n");
+            std::fprintf(stderr, "usage: demo_site --pki DIR [--port N] [--init] [--release DIR]\n");
             return 2;
         }
     }
     if (pki_dir.empty()) {
-        std::fprintf(stderr, "usage: demo_site --pki DIR [--port N] [--init]\n");
+        std::fprintf(stderr, "usage: demo_site --pki DIR [--port N] [--init] [--release DIR]\n");
         return 2;
     }
     ensure_pki(pki_dir);
@@ -86,6 +97,27 @@ int main(int argc, char** argv) {
             return;
         }
         res.set_content(object->second, "application/octet-stream");
+    });
+
+    std::atomic<std::uint64_t> stats_requests{0};
+    server.Get("/api/corvel/launcher-stats", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(zelvora::demo::demo_stats_json(stats_requests++), "application/json");
+    });
+    const std::optional<zelvora::demo::DemoRelease> release =
+        release_dir.empty() ? std::nullopt : zelvora::demo::load_demo_release(release_dir);
+    server.Get("/downloads/zelvora-updater-release.json", [&](const httplib::Request&, httplib::Response& res) {
+        if (!release) {
+            res.status = 404;
+            return;
+        }
+        res.set_content(release->description, "application/json");
+    });
+    server.Get("/downloads/Launcher.exe", [&](const httplib::Request&, httplib::Response& res) {
+        if (!release) {
+            res.status = 404;
+            return;
+        }
+        res.set_content(release->executable, "application/octet-stream");
     });
 
     running_server = &server;

@@ -10,7 +10,9 @@ zelvora_module(commands
     src/app/commands/command_answer.cpp
     src/app/commands/command_arguments.cpp
     src/app/commands/immediate_commands.cpp
+    src/app/commands/launcher_commands.cpp
     src/app/commands/task_commands.cpp
     src/app/commands/dispatcher.cpp
   DEPS zelvora_shell_interfaces zelvora_game_folder zelvora_records zelvora_catalogue zelvora_platform
+       zelvora_release zelvora_launcher_stats zelvora_self_update
        nlohmann_json::nlohmann_json Threads::Threads)

@@ -3,6 +3,7 @@
 // time: immediate commands read their arguments, run and answer before it returns; task commands
 // are moved onto the task runner and answer when they end.
 
+#include "app/commands/launcher_commands.hpp"
 #include "app/commands/launcher_state.hpp"
 #include "shell/interfaces/shell_interfaces.hpp"
 #include "app/commands/task_commands.hpp"
@@ -22,6 +23,7 @@ struct CommandContext {
     BrowserOpener& browser;
     TaskRunner& tasks;
     SiteSettings site = default_site_settings();
+    LauncherCommandSystem launcher{};
     std::vector<TaskCommand> task_commands = built_in_task_commands();
 };
 

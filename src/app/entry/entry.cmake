@@ -3,7 +3,7 @@ zelvora_module(app
   SOURCES
     src/app/entry/run_app.cpp
     src/app/entry/message_box.cpp
-  DEPS zelvora_startup zelvora_shell zelvora_commands zelvora_browser_gio)
+  DEPS zelvora_startup zelvora_shell zelvora_commands zelvora_previous_copy zelvora_browser_gio)
 
 add_executable(zelvora-launcher ${CMAKE_SOURCE_DIR}/src/app/entry/main.cpp)
 target_link_libraries(zelvora-launcher PRIVATE zelvora_app)

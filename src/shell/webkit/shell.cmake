@@ -31,6 +31,7 @@ zelvora_module(shell
     src/shell/webkit/asset_page_files.cpp
     src/shell/webkit/loopback_server.cpp
     src/shell/webkit/main_queue.cpp
+    src/shell/webkit/exit_requester.cpp
     src/shell/webkit/bridge_protocol.cpp
     src/shell/webkit/bridge_scripts.cpp
     src/shell/webkit/web_bridge.cpp

@@ -1,3 +1,5 @@
 zelvora_test(launcher_state SOURCES tests/app/commands/launcher_state_test.cpp DEPS zelvora_commands)
 zelvora_test(game_folder_file SOURCES tests/app/commands/game_folder_file_test.cpp DEPS zelvora_commands)
 zelvora_test(dispatcher SOURCES tests/app/commands/dispatcher_test.cpp DEPS zelvora_commands)
+zelvora_test(launcher_commands SOURCES tests/app/commands/launcher_commands_test.cpp
+  DEPS zelvora_commands zelvora_launcher_test_support zelvora_test_support)

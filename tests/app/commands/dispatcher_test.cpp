@@ -148,8 +148,8 @@ protected:
 
 TEST_F(DispatcherTest, NamesOutsideTheTableAndUnbuiltTasksAreNotHandled) {
     const char* names[] = {"Game_Folder", "GAME_FOLDER", "game_folder ", "Stop_Files", "Open_site", "", "unknown",
-                           "check_game", "update_game", "launch_game", "choose_folder", "launcher_stats",
-                           "check_launcher", "update_launcher", "Check_Game"};
+                           "check_game", "update_game", "launch_game", "choose_folder", "Check_Game",
+                           "Launcher_Stats"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
         auto reply = call(name, R"({"latest":true})", false);
