@@ -62,11 +62,12 @@ std::optional<std::string> line_starting(const fs::path& path, std::string_view 
     return std::nullopt;
 }
 
-bool wait_for_line(const fs::path& path, std::string_view prefix, std::chrono::milliseconds limit) {
+bool wait_for_line(const fs::path& path, std::string_view prefix, std::chrono::milliseconds limit,
+                   std::chrono::microseconds poll = 5ms) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!line_starting(path, prefix)) {
         if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(5ms);
+        std::this_thread::sleep_for(poll);
     }
     return true;
 }
@@ -224,7 +225,8 @@ TEST_F(SelfUpdateE2E, ANewFileThatCannotStartIsSwappedBack) {
 }
 
 // kill -9 of the updating process at random moments: every time, the launcher's name holds a
-// complete old or new launcher that runs.
+// complete old or new launcher that runs. Half the kills land anywhere in the update, half
+// within the swap of the names, the few milliseconds where it matters most.
 TEST_F(SelfUpdateE2E, AKillAtAnyMomentLeavesARunnableLauncher) {
     // How long an undisturbed update takes, to spread the kills over it.
     install("calibration");
@@ -236,16 +238,21 @@ TEST_F(SelfUpdateE2E, AKillAtAnyMomentLeavesARunnableLauncher) {
 
     const unsigned seed = std::random_device{}();
     std::mt19937 random(seed);
-    std::uniform_int_distribution<long> moment(0, duration.count() * 11 / 10);
+    std::uniform_int_distribution<long> anywhere(0, duration.count() * 11 / 10);
+    std::uniform_int_distribution<long> within_swap(0, 12'000);
     std::map<std::string, int> outcomes;
     constexpr int kKills = 24;
     for (int round = 0; round < kKills; ++round) {
         install("kill" + std::to_string(round));
-        const auto delay = std::chrono::microseconds(moment(random));
-        SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(round) + ", kill after " +
-                     std::to_string(delay.count()) + " us");
+        const bool at_swap = round % 2 == 1;
+        const auto delay = std::chrono::microseconds(at_swap ? within_swap(random) : anywhere(random));
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(round) + ", kill " +
+                     std::to_string(delay.count()) + " us after " + (at_swap ? "the swap began" : "the start"));
         Child old = start_old({"ZELVORA_PROBE_JITTER=1"});
         ASSERT_GT(old.pid, 0);
+        if (at_swap) {
+            ASSERT_TRUE(wait_for_line(report, "old-swap", 20s, 200us));
+        }
         std::this_thread::sleep_for(delay);
         ::kill(old.pid, SIGKILL);
         const int code = old.wait();
@@ -256,7 +263,9 @@ TEST_F(SelfUpdateE2E, AKillAtAnyMomentLeavesARunnableLauncher) {
         }
         const std::string role = runnable_role();
         EXPECT_TRUE(role == "old" || role == "new") << role;
-        ++outcomes[role + (code == 128 + SIGKILL ? " (killed)" : " (ended first)")];
+        std::string outcome = role + (code == 128 + SIGKILL ? " killed" : " ended first");
+        if (fs::exists(folder / ".Launcher.zelvora-previous")) outcome += ", previous copy left";
+        ++outcomes[outcome];
     }
     for (const auto& [outcome, count] : outcomes) std::printf("  %s: %d\n", outcome.c_str(), count);
 }

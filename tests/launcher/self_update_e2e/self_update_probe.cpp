@@ -65,6 +65,10 @@ class ProbeFaults final : public FileFaults {
 public:
     ProbeFaults(std::string fail_name, bool jitter) : fail_name_(std::move(fail_name)), jitter_(jitter) {}
     int inject(FileOp op, std::string_view name) const override {
+        if (op == FileOp::Move && !swap_reported_) {
+            swap_reported_ = true;
+            report("old-swap");  // the download is verified; the names are about to change
+        }
         if (jitter_ && (op == FileOp::Move || op == FileOp::Remove || op == FileOp::OpenLock)) {
             thread_local std::mt19937 random(std::random_device{}());
             std::this_thread::sleep_for(std::chrono::microseconds(random() % 4000));
@@ -75,6 +79,7 @@ public:
 private:
     std::string fail_name_;
     bool jitter_;
+    mutable bool swap_reported_ = false;
 };
 
 int run_old() {
