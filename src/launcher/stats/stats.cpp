@@ -6,9 +6,9 @@ namespace zelvora {
 namespace {
 
 constexpr JsonField<Stats> kStatsFields[] = {
-    {"players", [](JsonReader& r, Stats& s) { return r.read_optional_u64(s.players); }, JsonPresence::optional_key},
+    {"players", [](JsonReader& r, Stats& s) { return deserialize_optional_count(r, s.players); }, JsonPresence::optional_key},
     {"accounts", [](JsonReader& r, Stats& s) { return r.read_u64(s.accounts); }},
-    {"characters", [](JsonReader& r, Stats& s) { return r.read_optional_u64(s.characters); },
+    {"characters", [](JsonReader& r, Stats& s) { return deserialize_optional_count(r, s.characters); },
      JsonPresence::optional_key},
     {"week", [](JsonReader& r, Stats& s) { return r.read_u64(s.week); }},
     {"unknown", [](JsonReader& r, Stats& s) { return r.read_bool(s.unknown); }},
@@ -19,6 +19,10 @@ void append_count(std::string& out, const std::optional<std::uint64_t>& count) {
 }
 
 }  // namespace
+
+bool deserialize_optional_count(JsonReader& reader, std::optional<std::uint64_t>& out) {
+    return reader.read_optional_u64(out);
+}
 
 bool deserialize_stats(JsonReader& reader, Stats& out) {
     return json_read_record<Stats>(reader, "struct Stats", kStatsFields, out);

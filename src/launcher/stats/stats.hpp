@@ -20,6 +20,9 @@ struct Stats {
     bool unknown = false;
 };
 
+// JSON null (after any white space) or an unsigned 64-bit integer.
+bool deserialize_optional_count(JsonReader& reader, std::optional<std::uint64_t>& out);
+
 // Reads one Stats, as an object (players and characters may be absent or null) or as an
 // array of exactly five values.
 bool deserialize_stats(JsonReader& reader, Stats& out);
