@@ -6,7 +6,12 @@ add_library(zelvora_demo_client STATIC ${CMAKE_SOURCE_DIR}/tools/demo_site/demo_
 target_include_directories(zelvora_demo_client PUBLIC ${CMAKE_SOURCE_DIR}/tools ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(zelvora_demo_client PUBLIC zelvora_hashing zelvora_records nlohmann_json::nlohmann_json)
 
+# The demo site's statistics and signed release.
+add_library(zelvora_demo_launcher STATIC ${CMAKE_SOURCE_DIR}/tools/demo_site/demo_launcher.cpp)
+target_include_directories(zelvora_demo_launcher PUBLIC ${CMAKE_SOURCE_DIR}/tools ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(zelvora_demo_launcher PUBLIC zelvora_launcher_stats)
+
 add_executable(demo_site ${CMAKE_SOURCE_DIR}/tools/demo_site/demo_site.cpp)
 target_include_directories(demo_site PRIVATE ${CMAKE_SOURCE_DIR}/tools ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(demo_site PRIVATE zelvora_demo_client zelvora_test_support PkgConfig::CPP_HTTPLIB
+target_link_libraries(demo_site PRIVATE zelvora_demo_client zelvora_demo_launcher zelvora_test_support PkgConfig::CPP_HTTPLIB
   nlohmann_json::nlohmann_json)

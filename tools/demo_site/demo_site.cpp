@@ -2,24 +2,31 @@
 // 127.0.0.1 with its own certificate authority, serving a demo client's catalogue and objects
 // under "/updater/" and again under "/mirror/" as a second source.
 //
-// demo_site --pki DIR [--port N] [--init] [--game FILE] [--object-delay-ms N]
-//   DIR keeps ca.pem, server.pem and server.key between runs (made on first use), so the
+// It also answers the launcher's own requests: server statistics, and the release description
+// with the executable of a newer launcher when a release folder is given.
+//
+// demo_site --pki DIR [--port N] [--init] [--release DIR] [--game FILE] [--object-delay-ms N]
+//   --pki DIR keeps ca.pem, server.pem and server.key between runs (made on first use), so the
 //   launcher built to trust ca.pem keeps working. --init only makes them and exits.
+//   --release DIR holds zelvora-updater-release.json and Launcher.exe; without it, or when
+//   either is missing, both answer 404 (no newer launcher).
 //   For tests: --game serves FILE as "system/l2.exe" (a stand-in game), and --object-delay-ms
 //   holds every object's answer back that long, so an update takes a while.
 
 #include "demo_site/demo_client.hpp"
+#include "demo_site/demo_launcher.hpp"
 #include "support/test_pki.hpp"
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -55,12 +62,15 @@ int main(int argc, char** argv) {
     bool init_only = false;
     std::optional<std::string> game;
     int object_delay_ms = 0;
+    fs::path release_dir;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--pki" && i + 1 < argc) {
             pki_dir = argv[++i];
         } else if (arg == "--port" && i + 1 < argc) {
             port = std::stoi(argv[++i]);
+        } else if (arg == "--release" && i + 1 < argc) {
+            release_dir = argv[++i];
         } else if (arg == "--init") {
             init_only = true;
         } else if (arg == "--game" && i + 1 < argc) {
@@ -75,12 +85,12 @@ int main(int argc, char** argv) {
         } else if (arg == "--object-delay-ms" && i + 1 < argc) {
             object_delay_ms = std::stoi(argv[++i]);
         } else {
-            std::fprintf(stderr, "usage: demo_site --pki DIR [--port N] [--init] [--game FILE] [--object-delay-ms N]\n");
+            std::fprintf(stderr, "usage: demo_site --pki DIR [--port N] [--init] [--release DIR] [--game FILE] [--object-delay-ms N]\n");
             return 2;
         }
     }
     if (pki_dir.empty()) {
-        std::fprintf(stderr, "usage: demo_site --pki DIR [--port N] [--init] [--game FILE] [--object-delay-ms N]\n");
+        std::fprintf(stderr, "usage: demo_site --pki DIR [--port N] [--init] [--release DIR] [--game FILE] [--object-delay-ms N]\n");
         return 2;
     }
     ensure_pki(pki_dir);
@@ -105,6 +115,27 @@ int main(int argc, char** argv) {
         }
         if (object_delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(object_delay_ms));
         res.set_content(object->second, "application/octet-stream");
+    });
+
+    std::atomic<std::uint64_t> stats_requests{0};
+    server.Get("/api/corvel/launcher-stats", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(zelvora::demo::demo_stats_json(stats_requests++), "application/json");
+    });
+    const std::optional<zelvora::demo::DemoRelease> release =
+        release_dir.empty() ? std::nullopt : zelvora::demo::load_demo_release(release_dir);
+    server.Get("/downloads/zelvora-updater-release.json", [&](const httplib::Request&, httplib::Response& res) {
+        if (!release) {
+            res.status = 404;
+            return;
+        }
+        res.set_content(release->description, "application/json");
+    });
+    server.Get("/downloads/Launcher.exe", [&](const httplib::Request&, httplib::Response& res) {
+        if (!release) {
+            res.status = 404;
+            return;
+        }
+        res.set_content(release->executable, "application/octet-stream");
     });
 
     running_server = &server;

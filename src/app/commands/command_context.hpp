@@ -4,6 +4,7 @@
 // task that runs a command, so a task never outlives what it uses, however the program ends.
 
 #include "app/commands/check_files_task.hpp"
+#include "app/commands/launcher_commands.hpp"
 #include "app/commands/launcher_state.hpp"
 #include "app/commands/task_commands.hpp"
 #include "app/commands/task_runner.hpp"
@@ -32,6 +33,7 @@ struct CommandContext {
     CheckEnvironment check;
     UpdateEnvironment update;  // its `site` is replaced by `site` above
     CheckFilesRunner check_files = check_files_task;
+    LauncherCommandSystem launcher{};
     std::vector<TaskCommand> task_commands = built_in_task_commands();
 };
 

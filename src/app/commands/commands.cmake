@@ -16,8 +16,10 @@ zelvora_module(commands
     src/app/commands/update_game.cpp
     src/app/commands/launch_game.cpp
     src/app/commands/choose_folder.cpp
+    src/app/commands/launcher_commands.cpp
     src/app/commands/task_commands.cpp
     src/app/commands/dispatcher.cpp
   DEPS zelvora_shell_interfaces zelvora_game_folder zelvora_records zelvora_catalogue zelvora_check
        zelvora_update_run zelvora_progress zelvora_hashing zelvora_processes zelvora_platform
+       zelvora_release zelvora_launcher_stats zelvora_self_update
        nlohmann_json::nlohmann_json Threads::Threads)

@@ -5,6 +5,7 @@
 #include "app/commands/choose_folder.hpp"
 #include "app/commands/command_context.hpp"
 #include "app/commands/launch_game.hpp"
+#include "app/commands/launcher_commands.hpp"
 #include "app/commands/update_game.hpp"
 
 namespace zelvora {
@@ -31,18 +32,30 @@ CommandOutcome choose_folder_body(CommandContext& context, const CommandArgument
                         [&] { return choose_folder_command(*context.state, *context.folder_picker); });
 }
 
+CommandOutcome launcher_stats_body(CommandContext& context, const CommandArguments&) {
+    return launcher_stats_command(launcher_site(context.site, context.launcher));
+}
+
+CommandOutcome check_launcher_body(CommandContext& context, const CommandArguments&) {
+    return check_launcher_command(launcher_site(context.site, context.launcher));
+}
+
+CommandOutcome update_launcher_body(CommandContext& context, const CommandArguments&) {
+    return update_launcher_command(*context.state, launcher_site(context.site, context.launcher), context.launcher);
+}
+
 }  // namespace
 
 std::vector<TaskCommand> built_in_task_commands() {
-    // Each body plugs in here as it is built; until then its name stays unhandled.
+    // The commands that run as tasks, by name.
     return {
         {"check_game", check_game_body},  // argument `latest`: boolean
         {"update_game", update_game_body},
         {"launch_game", launch_game_body},
         {"choose_folder", choose_folder_body},
-        {"launcher_stats", nullptr},
-        {"check_launcher", nullptr},
-        {"update_launcher", nullptr},
+        {"launcher_stats", launcher_stats_body},
+        {"check_launcher", check_launcher_body},
+        {"update_launcher", update_launcher_body},
     };
 }
 

@@ -10,6 +10,7 @@
 #include "app/startup/setup_app.hpp"
 #include "app/startup/startup_error.hpp"
 #include "app/commands/task_runner.hpp"
+#include "launcher/previous_copy/previous_cleanup.hpp"
 #include "platform/browser/browser_gio.hpp"
 
 #include <cstdio>
@@ -19,9 +20,21 @@
 namespace zelvora {
 namespace {
 
-// Removing the previous launcher copy after a self-update is a module of its own; this is
-// where the setup hook starts it.
-void start_previous_copy_cleanup() {}
+// Worker threads may still run a task (a download, a check) when the window closes. The process
+// ends without waiting for them: a closed launcher must not linger without a window. Lock files
+// left behind are unheld, which the next start and the next lock clear.
+[[noreturn]] void end_process(int code) {
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
+// The self-update asks from its worker thread; when the shell can no longer take the request
+// (the window is gone), the process ends at once with the code.
+std::function<void(int)> exit_request_of(const Shell& shell) {
+    return [requester = shell.exit_requester()](int code) {
+        if (!requester.request(code)) end_process(code);
+    };
+}
 
 // What the commands share for the rest of the run, made by the setup hook.
 struct Runtime {
@@ -53,20 +66,15 @@ public:
         commands->processes = std::make_shared<PosixProcessStarter>();
         if (runtime_.site) commands->site = *runtime_.site;
         runtime_.commands = std::move(commands);
+        runtime_.commands->launcher.request_exit = exit_request_of(*runtime_.shell);
     }
-    void spawn_previous_cleanup() override { start_previous_copy_cleanup(); }
+    void spawn_previous_cleanup() override {
+        (void)zelvora::spawn_previous_cleanup(default_previous_cleanup_settings());
+    }
 
 private:
     Runtime& runtime_;
 };
-
-// Worker threads may still run a task (a download, a check) when the window closes. The process
-// ends without waiting for them: a closed launcher must not linger without a window. Lock files
-// left behind are unheld, which the next start and the next lock clear.
-[[noreturn]] void end_process(int code) {
-    std::fflush(nullptr);
-    std::_Exit(code);
-}
 
 }  // namespace
 

@@ -144,6 +144,11 @@ Status<IoError> TempFile::sync() {
     return sync_file(fd_.get());
 }
 
+UniqueFd TempFile::disown() && {
+    folder_.reset();
+    return std::move(fd_);
+}
+
 Result<UniqueFd, IoError> TempFile::persist(const AnchoredPath& target, MoveMode mode) && {
     TempFile self = std::move(*this);  // removed on every failure below
     if (int fault = target.injected_fault(FileOp::Move)) return fail(IoError::from_errno(fault));

@@ -49,6 +49,10 @@ public:
     // success the moved file's descriptor is the answer; on failure the temporary file is gone.
     Result<UniqueFd, IoError> persist(const AnchoredPath& target, MoveMode mode) &&;
 
+    // For a caller that moved the file away under its name itself: the name is no longer
+    // removed when this object goes. Gives the file's descriptor.
+    UniqueFd disown() &&;
+
 private:
     TempFile(UniqueFd folder, std::string name, UniqueFd fd, const FileFaults* faults)
         : folder_(std::move(folder)), name_(std::move(name)), fd_(std::move(fd)), faults_(faults) {}

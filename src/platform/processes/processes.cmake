@@ -1,4 +1,7 @@
-# Starting child processes (posix_spawn) and collecting their end without blocking.
+# Starting child processes (posix_spawn): the game, whose end is collected without blocking, and
+# a program that is not waited for (the new launcher after a self-update).
 zelvora_module(processes
-  SOURCES src/platform/processes/process_starter.cpp
+  SOURCES
+    src/platform/processes/process_starter.cpp
+    src/platform/processes/spawn_detached.cpp
   DEPS zelvora_platform)

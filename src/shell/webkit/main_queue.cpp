@@ -27,12 +27,12 @@ gboolean drain(gpointer data) {
 
 void free_shared(gpointer data) { delete static_cast<std::shared_ptr<Shared>*>(data); }
 
-void post_to(const std::shared_ptr<Shared>& shared, std::function<void()> job) {
+bool post_to(const std::shared_ptr<Shared>& shared, std::function<void()> job) {
     {
         std::lock_guard lock(shared->mutex);
-        if (shared->closed) return;
+        if (shared->closed) return false;
         shared->jobs.push_back(std::move(job));
-        if (shared->scheduled) return;
+        if (shared->scheduled) return true;
         shared->scheduled = true;
     }
     GSource* source = g_idle_source_new();
@@ -40,6 +40,7 @@ void post_to(const std::shared_ptr<Shared>& shared, std::function<void()> job) {
     g_source_set_callback(source, drain, new std::shared_ptr<Shared>(shared), free_shared);
     g_source_attach(source, shared->context);
     g_source_unref(source);
+    return true;
 }
 
 }  // namespace
@@ -58,10 +59,10 @@ MainQueue::~MainQueue() {
     // The jobs are destroyed here, outside the lock, since their captures may post again.
 }
 
-void MainQueue::post(std::function<void()> job) { post_to(shared_, std::move(job)); }
+bool MainQueue::post(std::function<void()> job) { return post_to(shared_, std::move(job)); }
 
-void MainQueue::Poster::post(std::function<void()> job) const {
-    if (shared_) post_to(shared_, std::move(job));
+bool MainQueue::Poster::post(std::function<void()> job) const {
+    return shared_ && post_to(shared_, std::move(job));
 }
 
 }  // namespace zelvora

@@ -31,15 +31,16 @@ public:
     MainQueue& operator=(const MainQueue&) = delete;
 
     // Safe from any thread, also while the queue is being destroyed: a job posted after that
-    // is dropped.
-    void post(std::function<void()> job);
+    // is dropped, and the answer is false.
+    bool post(std::function<void()> job);
 
     // A handle that keeps posting safe after the queue itself is gone.
     // A default-made poster drops every job.
     class Poster {
     public:
         Poster() = default;
-        void post(std::function<void()> job) const;
+        // False when the job was dropped: the queue is gone or this poster is default-made.
+        bool post(std::function<void()> job) const;
 
     private:
         friend class MainQueue;

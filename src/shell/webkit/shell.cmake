@@ -33,6 +33,7 @@ zelvora_module(shell
     src/shell/webkit/file_opener.cpp
     src/shell/webkit/loopback_server.cpp
     src/shell/webkit/main_queue.cpp
+    src/shell/webkit/exit_requester.cpp
     src/shell/webkit/bridge_protocol.cpp
     src/shell/webkit/bridge_scripts.cpp
     src/shell/webkit/web_bridge.cpp

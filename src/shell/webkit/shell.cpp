@@ -123,6 +123,7 @@ Result<std::unique_ptr<Shell>> Shell::build(const AppContext& context, ShellHook
     shell->identifier_ = context.config.identifier;
     shell->queue_ = std::make_unique<MainQueue>();
     shell->folder_picker_ = std::make_shared<GtkFolderPicker>(shell->queue_->poster());
+    shell->exit_target_->quit = [raw = shell.get()](int code) { raw->request_exit_now(code); };
 
     std::unique_ptr<PageFiles> files = std::move(options.page_files);
     if (!files) files = std::make_unique<AssetPageFiles>(context.assets, context.config.csp);
@@ -223,6 +224,7 @@ Status<> Shell::add_window(const WindowSettings& settings, const AppContext& con
 }
 
 Shell::~Shell() {
+    exit_target_->quit = nullptr;  // requests still queued or posted later reach nothing
     for (auto& entry : windows_) {
         entry->bridge.reset();
         if (entry->window) gtk_widget_destroy(GTK_WIDGET(entry->window->gtk_window()));
@@ -254,10 +256,12 @@ int Shell::run() {
 }
 
 void Shell::request_exit(int code) {
-    queue_->post([this, code] {
-        exit_code_ = code;
-        if (running_) gtk_main_quit();
-    });
+    queue_->post([this, code] { request_exit_now(code); });
+}
+
+void Shell::request_exit_now(int code) {
+    exit_code_ = code;
+    if (running_) gtk_main_quit();
 }
 
 Result<std::filesystem::path> Shell::config_folder() const { return user_config_folder(identifier_); }

@@ -7,6 +7,7 @@
 #include "shell/interfaces/shell_interfaces.hpp"
 #include "shell/interfaces/folder_picker.hpp"
 #include "shell/webkit/loopback_server.hpp"
+#include "shell/webkit/exit_requester.hpp"
 #include "shell/webkit/main_queue.hpp"
 #include "shell/webkit/web_bridge.hpp"
 
@@ -49,8 +50,11 @@ public:
     // writing its text to standard error.
     int run();
 
-    // Safe from any thread: ends the event loop with `code`.
+    // Ends the event loop with `code`; only while the shell exists.
     void request_exit(int code);
+    // For worker threads that may outlive the shell: requests made after the shell is gone are
+    // refused, never run.
+    ExitRequester exit_requester() const { return ExitRequester(queue_->poster(), exit_target_); }
 
     AppWindow* window(std::string_view label);
     // Events for the pages of all windows; safe from any thread.
@@ -69,10 +73,12 @@ private:
     Shell() = default;
     Status<> add_window(const WindowSettings& settings, const AppContext& context);
     static void window_destroyed(void* widget, void* self);
+    void request_exit_now(int code);  // on the main thread
 
     ShellHooks hooks_;
     std::string identifier_;
     std::unique_ptr<MainQueue> queue_;
+    std::shared_ptr<ExitTarget> exit_target_ = std::make_shared<ExitTarget>();
     std::unique_ptr<LoopbackServer> server_;
     void* web_context_ = nullptr;  // WebKitWebContext
     std::vector<std::unique_ptr<ShellWindow>> windows_;

@@ -8,3 +8,5 @@ zelvora_test(game_commands
     tests/app/commands/launch_game_test.cpp
     tests/app/commands/choose_folder_test.cpp
   DEPS zelvora_commands zelvora_test_support)
+zelvora_test(launcher_commands SOURCES tests/app/commands/launcher_commands_test.cpp
+  DEPS zelvora_commands zelvora_launcher_test_support zelvora_test_support)

@@ -160,7 +160,8 @@ protected:
 
 TEST_F(DispatcherTest, NamesOutsideTheTableAndUnbuiltTasksAreNotHandled) {
     const char* names[] = {"Game_Folder", "GAME_FOLDER", "game_folder ", "Stop_Files", "Open_site", "", "unknown",
-                           "Check_Game", "check_game ", "UPDATE_GAME", "Launch_Game", "chooseFolder"};
+                           "Check_Game", "check_game ", "UPDATE_GAME", "Launch_Game", "chooseFolder",
+                           "Launcher_Stats"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
         auto reply = call(name, R"({"latest":true})", false);

@@ -4,6 +4,7 @@ zelvora_test(page_server SOURCES tests/shell/webkit/page_server_test.cpp
   DEPS zelvora_shell PkgConfig::ZELVORA_SHELL_TEST_HTTPLIB)
 zelvora_test(bridge SOURCES tests/shell/webkit/bridge_test.cpp DEPS zelvora_shell)
 
+zelvora_test(exit_requester SOURCES tests/shell/webkit/exit_requester_test.cpp DEPS zelvora_shell)
 zelvora_test(decoded_file_cache SOURCES tests/shell/webkit/decoded_file_cache_test.cpp DEPS zelvora_shell)
 
 # Real GTK windows and a web view: one run under Xvfb rather than one per case.

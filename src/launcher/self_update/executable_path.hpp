@@ -1,0 +1,16 @@
+#pragma once
+// Where the running launcher executable is.
+
+#include "platform/files/result.hpp"
+
+#include <filesystem>
+
+namespace zelvora {
+
+// The path the system reports for the running executable (/proc/self/exe's target).
+Result<std::filesystem::path> running_executable_path();
+
+// The canonical form of a path: absolute, with every link resolved.
+Result<std::filesystem::path> canonical_path(const std::filesystem::path& path);
+
+}  // namespace zelvora

@@ -1,0 +1,3 @@
+zelvora_test(self_update
+  SOURCES tests/launcher/self_update/self_update_test.cpp
+  DEPS zelvora_self_update zelvora_launcher_test_support zelvora_test_support)

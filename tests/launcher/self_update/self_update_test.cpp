@@ -1,0 +1,391 @@
+// The self-update in-process, over a stand-in executable in a temporary folder, a local HTTPS
+// server and a fake process starter.
+
+#include "launcher/self_update/self_update.hpp"
+
+#include "engine/hashing/sha256.hpp"
+#include "launcher/self_update/side_paths.hpp"
+#include "launcher/support/release_signer.hpp"
+#include "platform/files/lock_file.hpp"
+#include "support/https_test_server.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zelvora {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::HttpsTestServer;
+using test_support::kTestSignatureContext;
+using test_support::ReleaseSigner;
+using test_support::ScriptedReply;
+
+constexpr const char* kDescriptionPath = "/downloads/zelvora-updater-release.json";
+constexpr const char* kExecutablePath = "/downloads/Launcher.exe";
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_file(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+// Fails the n-th call (1-based) of an operation on a name with an errno.
+class ScriptedFaults final : public FileFaults {
+public:
+    void fail(FileOp op, std::string name, int error, int nth = 1) { rules_[{op, std::move(name)}][nth] = error; }
+    int inject(FileOp op, std::string_view name) const override {
+        std::lock_guard lock(mutex_);
+        auto rule = rules_.find({op, std::string(name)});
+        if (rule == rules_.end()) return 0;
+        const int call = ++calls_[{op, std::string(name)}];
+        auto error = rule->second.find(call);
+        return error == rule->second.end() ? 0 : error->second;
+    }
+
+private:
+    using Key = std::pair<FileOp, std::string>;
+    mutable std::mutex mutex_;
+    std::map<Key, std::map<int, int>> rules_;
+    mutable std::map<Key, int> calls_;
+};
+
+class FakeStarter final : public ExecutableStarter {
+public:
+    Status<StartError> start(const fs::path& executable) override {
+        started.push_back(executable);
+        if (start_error) return zelvora::fail(*start_error);
+        return done;
+    }
+    Status<> start_elevated(const fs::path& executable) override {
+        elevated.push_back(executable);
+        if (elevated_error) return zelvora::fail(*elevated_error);
+        return done;
+    }
+
+    std::optional<StartError> start_error;
+    std::optional<std::string> elevated_error;
+    std::vector<fs::path> started;
+    std::vector<fs::path> elevated;
+};
+
+class SelfUpdate : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("zelvora-self-update-" + std::to_string(::getpid()) + "-" +
+                                              std::to_string(std::random_device{}()));
+        fs::create_directories(folder);
+        executable = folder / "Launcher";
+        write_file(executable, old_bytes);
+        fs::permissions(executable, fs::perms(0750));
+        serve_release("0.2.11", new_bytes);
+        server.route(kExecutablePath, ScriptedReply::text(200, new_bytes));
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+
+    void serve_release(std::string_view version, const std::string& bytes) {
+        server.route(kDescriptionPath,
+                     ScriptedReply::text(200, signer.description(version, bytes.size(), sha256_hex(bytes))));
+    }
+
+    SelfUpdateEnvironment environment() {
+        SelfUpdateEnvironment env;
+        env.site.origin = server.origin();
+        env.site.http = default_http_settings();
+        env.site.http.extra_ca_pem = server.ca_pem();
+        env.site.trust = {signer.public_key(), std::string(kTestSignatureContext), "0.2.10"};
+        env.executable_path = [this]() -> Result<fs::path> { return executable; };
+        env.starter = &starter;
+        env.request_exit = [this](int code) { exit_codes.push_back(code); };
+        env.faults = &faults;
+        return env;
+    }
+
+    Status<> run() { return replace_running_launcher(environment()); }
+
+    fs::path lock_path() const { return folder / ".Launcher.zelvora-lock"; }
+    fs::path previous_path() const { return folder / ".Launcher.zelvora-previous"; }
+
+    std::set<std::string> names() const {
+        std::set<std::string> found;
+        for (const auto& entry : fs::directory_iterator(folder)) found.insert(entry.path().filename().string());
+        return found;
+    }
+
+    // After a failure: the executable as it was, nothing else in the folder, nothing started.
+    void expect_untouched(const std::set<std::string>& extra = {}) {
+        EXPECT_EQ(read_file(executable), old_bytes);
+        std::set<std::string> expected = extra;
+        expected.insert("Launcher");
+        EXPECT_EQ(names(), expected);
+        EXPECT_TRUE(exit_codes.empty());
+    }
+
+    const std::string old_bytes = std::string("#!old launcher\n") + std::string(5000, 'o');
+    const std::string new_bytes = std::string("#!new launcher\n") + std::string(70000, 'n');
+    fs::path folder;
+    fs::path executable;
+    ReleaseSigner signer;
+    HttpsTestServer server;
+    FakeStarter starter;
+    ScriptedFaults faults;
+    std::vector<int> exit_codes;
+};
+
+TEST_F(SelfUpdate, SwapsStartsTheNewExecutableAndAsksToExit) {
+    auto updated = run();
+    ASSERT_TRUE(updated) << updated.error();
+    EXPECT_EQ(read_file(executable), new_bytes);
+    EXPECT_EQ(read_file(previous_path()), old_bytes);
+    EXPECT_EQ(names(), (std::set<std::string>{"Launcher", ".Launcher.zelvora-previous"}));  // lock gone
+    EXPECT_EQ(fs::status(executable).permissions(), fs::perms(0750));
+    EXPECT_EQ(starter.started, std::vector<fs::path>{executable});
+    EXPECT_TRUE(starter.elevated.empty());
+    EXPECT_EQ(exit_codes, std::vector<int>{0});
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].path, kDescriptionPath);
+    EXPECT_EQ(requests[1].path, kExecutablePath);
+}
+
+TEST_F(SelfUpdate, ALeftoverPreviousCopyIsReplacedByTheRunningExecutable) {
+    write_file(previous_path(), "an older launcher");
+    ASSERT_TRUE(run());
+    EXPECT_EQ(read_file(previous_path()), old_bytes);
+    EXPECT_EQ(read_file(executable), new_bytes);
+}
+
+TEST_F(SelfUpdate, StartedFromALinkTheFilesChangeBesideTheTarget) {
+    const fs::path link = folder / "launcher-link";
+    fs::create_symlink(executable, link);
+    SelfUpdateEnvironment env = environment();
+    env.executable_path = [&]() -> Result<fs::path> { return link; };
+    ASSERT_TRUE(replace_running_launcher(env));
+    EXPECT_EQ(read_file(executable), new_bytes);
+    EXPECT_EQ(read_file(previous_path()), old_bytes);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(starter.started, std::vector<fs::path>{link});  // path A is started
+}
+
+TEST_F(SelfUpdate, NoNewerRelease) {
+    server.route(kDescriptionPath, ScriptedReply::text(404, ""));
+    auto missing = run();
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), "Новішої версії лаунчера немає.");
+    expect_untouched();
+
+    serve_release("0.2.10", new_bytes);
+    auto same = run();
+    ASSERT_FALSE(same);
+    EXPECT_EQ(same.error(), "Новішої версії лаунчера немає.");
+    expect_untouched();
+    EXPECT_EQ(server.request_count(), 2u);  // the executable was never asked for
+}
+
+TEST_F(SelfUpdate, DownloadFailuresLeaveTheExecutableUntouched) {
+    std::string changed = new_bytes;
+    changed[1000] ^= 1;
+    struct Case {
+        const char* name;
+        ScriptedReply reply;
+        std::string text;
+    };
+    std::vector<Case> cases = {
+        {"one_byte_longer", ScriptedReply::text(200, new_bytes + "x"), "Розмір нового EXE відрізняється від підписаного."},
+        {"one_byte_shorter", ScriptedReply::text(200, new_bytes.substr(1)), "Не збігається SHA-256 нового лаунчера."},
+        {"one_byte_changed", ScriptedReply::text(200, changed), "Не збігається SHA-256 нового лаунчера."},
+        {"missing", ScriptedReply::text(404, ""), http_status_error(404, server.url(kExecutablePath))},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.route(kExecutablePath, c.reply);
+        auto updated = run();
+        ASSERT_FALSE(updated);
+        EXPECT_EQ(updated.error(), c.text);
+        expect_untouched();
+        EXPECT_TRUE(starter.started.empty());
+    }
+}
+
+TEST_F(SelfUpdate, AFloodingServerIsCutAtTheSignedSize) {
+    // Announces far more than the signed size and keeps sending: the first piece past the size
+    // ends the download.
+    server.route(kExecutablePath, ScriptedReply::pattern(8 * new_bytes.size(), 16 * 1024));
+    auto updated = run();
+    ASSERT_FALSE(updated);
+    EXPECT_EQ(updated.error(), "Розмір нового EXE відрізняється від підписаного.");
+    expect_untouched();
+}
+
+TEST_F(SelfUpdate, AnotherUpdateOfTheSameExecutableHoldsTheLock) {
+    auto held = open_regular_file(lock_path(), true);
+    ASSERT_TRUE(held) << held.error().description();
+    auto updated = run();
+    ASSERT_FALSE(updated);
+    EXPECT_EQ(updated.error(), "Цей лаунчер вже оновлюється.");
+    EXPECT_EQ(read_file(executable), old_bytes);
+    held->release();
+    expect_untouched();
+}
+
+TEST_F(SelfUpdate, AFolderOrLinkAtThePreviousNameStopsBeforeAnythingMoves) {
+    fs::create_directory(previous_path());
+    auto folder_there = run();
+    ASSERT_FALSE(folder_there);
+    EXPECT_EQ(folder_there.error(), "Not a regular file");
+    expect_untouched({".Launcher.zelvora-previous"});
+    fs::remove(previous_path());
+
+    fs::create_symlink(executable, previous_path());
+    auto link_there = run();
+    ASSERT_FALSE(link_there);
+    EXPECT_EQ(link_there.error(), "Not a regular file");
+    expect_untouched({".Launcher.zelvora-previous"});
+}
+
+TEST_F(SelfUpdate, AFolderAtTheLockNameIsNotARegularFile) {
+    fs::create_directory(lock_path());
+    auto updated = run();
+    ASSERT_FALSE(updated);
+    EXPECT_EQ(updated.error(), "Not a regular file");
+    expect_untouched({".Launcher.zelvora-lock"});
+}
+
+TEST_F(SelfUpdate, AFailedStartPutsTheOldExecutableBack) {
+    starter.start_error = StartError{"Exec format error (os error 8)", false};
+    auto updated = run();
+    ASSERT_FALSE(updated);
+    EXPECT_EQ(updated.error(), "Exec format error (os error 8)");
+    expect_untouched();
+    EXPECT_EQ(starter.started.size(), 1u);
+}
+
+TEST_F(SelfUpdate, AStartThatNeedsElevationIsRetriedThroughThePrompt) {
+    starter.start_error = StartError{"The requested operation requires elevation. (os error 740)", true};
+    ASSERT_TRUE(run());
+    EXPECT_EQ(starter.elevated, std::vector<fs::path>{executable});
+    EXPECT_EQ(read_file(executable), new_bytes);
+    EXPECT_EQ(exit_codes, std::vector<int>{0});
+}
+
+TEST_F(SelfUpdate, ADeclinedElevationPromptRollsBack) {
+    starter.start_error = StartError{"requires elevation", true};
+    starter.elevated_error = "The operation was canceled by the user. (os error 1223)";
+    auto updated = run();
+    ASSERT_FALSE(updated);
+    EXPECT_EQ(updated.error(), "The operation was canceled by the user. (os error 1223)");
+    expect_untouched();
+}
+
+TEST_F(SelfUpdate, AFailedWriteOrFlushRemovesTheTemporaryFile) {
+    for (FileOp op : {FileOp::Write, FileOp::Sync}) {
+        SelfUpdateEnvironment env = environment();
+        // The temporary file's name is random: fail the operation for any name.
+        struct AnyName final : FileFaults {
+            FileOp op;
+            explicit AnyName(FileOp o) : op(o) {}
+            int inject(FileOp asked, std::string_view) const override { return asked == op ? ENOSPC : 0; }
+        } any(op);
+        env.faults = &any;
+        auto updated = replace_running_launcher(env);
+        ASSERT_FALSE(updated);
+        EXPECT_EQ(updated.error(), "No space left on device (os error 28)");
+        expect_untouched();
+    }
+}
+
+TEST_F(SelfUpdate, AFailedExchangeChangesNothing) {
+    faults.fail(FileOp::Move, "Launcher", EACCES);
+    auto updated = run();
+    ASSERT_FALSE(updated);
+    EXPECT_EQ(updated.error(), "Permission denied (os error 13)");  // the plain system text
+    expect_untouched();
+}
+
+TEST_F(SelfUpdate, AFailedMoveToThePreviousNameIsRolledBack) {
+    faults.fail(FileOp::Move, ".Launcher.zelvora-previous", EIO);
+    auto updated = run();
+    ASSERT_FALSE(updated);
+    EXPECT_EQ(updated.error(), "Input/output error (os error 5)");
+    expect_untouched();
+}
+
+TEST_F(SelfUpdate, AFailedRollBackOfTheStartReportsItsOwnText) {
+    starter.start_error = StartError{"start refused", false};
+    faults.fail(FileOp::Move, "Launcher", EIO, 2);  // the exchange back
+    auto updated = run();
+    ASSERT_FALSE(updated);
+    EXPECT_EQ(updated.error(), "Input/output error (os error 5)");
+    // As the failed step found them: the new executable in place, the old one beside it.
+    EXPECT_EQ(read_file(executable), new_bytes);
+    EXPECT_EQ(read_file(previous_path()), old_bytes);
+}
+
+// File systems without RENAME_EXCHANGE: two renames, as on any system.
+TEST_F(SelfUpdate, WithoutExchangeTheExecutableIsRenamedAsideThenReplaced) {
+    faults.fail(FileOp::Move, "Launcher", EINVAL);
+    ASSERT_TRUE(run());
+    EXPECT_EQ(read_file(executable), new_bytes);
+    EXPECT_EQ(read_file(previous_path()), old_bytes);
+    EXPECT_EQ(names(), (std::set<std::string>{"Launcher", ".Launcher.zelvora-previous"}));
+}
+
+TEST_F(SelfUpdate, WithoutExchangeAFailedMoveIntoPlaceIsRolledBack) {
+    faults.fail(FileOp::Move, "Launcher", EINVAL, 1);
+    faults.fail(FileOp::Move, "Launcher", EIO, 2);  // the move into place
+    auto updated = run();
+    ASSERT_FALSE(updated);
+    EXPECT_EQ(updated.error(), "failed to persist temporary file: Input/output error (os error 5)");
+    expect_untouched();
+}
+
+TEST_F(SelfUpdate, WithoutExchangeAFailedStartIsRolledBack) {
+    faults.fail(FileOp::Move, "Launcher", EINVAL, 1);
+    starter.start_error = StartError{"start refused", false};
+    auto updated = run();
+    ASSERT_FALSE(updated);
+    EXPECT_EQ(updated.error(), "start refused");
+    expect_untouched();
+}
+
+TEST(LauncherSidePaths, NamesBesideTheExecutable) {
+    auto paths = launcher_side_paths("/opt/zelvora/Launcher.exe");
+    ASSERT_TRUE(paths);
+    EXPECT_EQ(paths->lock, fs::path("/opt/zelvora/.Launcher.exe.zelvora-lock"));
+    EXPECT_EQ(paths->previous, fs::path("/opt/zelvora/.Launcher.exe.zelvora-previous"));
+
+    auto lossy = launcher_side_paths(fs::path(std::string("/opt/L\xFFx")));
+    ASSERT_TRUE(lossy);
+    EXPECT_EQ(lossy->lock, fs::path("/opt/.L\xEF\xBF\xBDx.zelvora-lock"));
+
+    for (const char* no_folder : {"/", ""}) {
+        auto refused = launcher_side_paths(no_folder);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error(), "Папку лаунчера не знайдено.");
+    }
+    for (const char* no_name : {"/opt/zelvora/", "/opt/..", "/opt/."}) {
+        auto refused = launcher_side_paths(no_name);
+        ASSERT_FALSE(refused) << no_name;
+        EXPECT_EQ(refused.error(), "Ім’я лаунчера відсутнє.");
+    }
+}
+
+}  // namespace
+}  // namespace zelvora

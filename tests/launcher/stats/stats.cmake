@@ -1,0 +1,3 @@
+zelvora_test(launcher_stats
+  SOURCES tests/launcher/stats/launcher_stats_test.cpp
+  DEPS zelvora_launcher_stats zelvora_test_support)
