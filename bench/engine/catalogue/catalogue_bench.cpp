@@ -96,10 +96,12 @@ void run_hostile(const char* name, const std::string& bytes) {
     const double base_mib = zelvora::bench::peak_memory_bytes() / 1048576.0;
     const auto start = Clock::now();
     std::string outcome;
-    if (auto manifest = zelvora::parse_manifest(bytes); !manifest) {
+    // Read as the catalogue fetch reads it.
+    const std::string base = "https://zelvora.com/updater/";
+    if (auto manifest = zelvora::parse_manifest(bytes, zelvora::catalogue_read_limits(base, {})); !manifest) {
         outcome = manifest.error();
     } else {
-        auto valid = zelvora::validate_manifest(std::move(manifest).value(), "https://zelvora.com/updater/");
+        auto valid = zelvora::validate_manifest(std::move(manifest).value(), base);
         outcome = valid ? "accepted" : valid.error();
     }
     const double elapsed = milliseconds_since(start);
@@ -148,6 +150,9 @@ void run_hostile_inputs() {
 }  // namespace
 
 int main() {
+    // First, while this process has freed nothing that its children could reuse unseen.
+    run_hostile_inputs();
+
     const std::string bytes = generate_catalogue();
     std::printf("catalogue: %d entries, %.1f MiB\n", kEntries, bytes.size() / 1048576.0);
 
@@ -156,7 +161,7 @@ int main() {
     double reading = 1e300;
     for (int round = 0; round < kRounds; ++round) {
         const auto start = Clock::now();
-        auto manifest = zelvora::parse_manifest(bytes);
+        auto manifest = zelvora::parse_manifest(bytes, zelvora::catalogue_read_limits("https://zelvora.com/updater/", {}));
         if (!manifest) {
             std::fprintf(stderr, "read failed: %s\n", manifest.error().c_str());
             return 1;
@@ -178,8 +183,6 @@ int main() {
         if (document.is_discarded()) return 1;
         theirs = std::min(theirs, milliseconds_since(start));
     }
-
-    run_hostile_inputs();
 
     std::printf("reading alone %.1f ms, judging %.1f ms\n", reading, ours - reading);
     std::printf("peak includes the %.1f MiB input held by the benchmark\n", bytes.size() / 1048576.0);

@@ -43,13 +43,18 @@ bool json_read_list_kept(JsonReader& reader, std::vector<T>& out, ReadElement re
     if (reader.peek_after_whitespace() != '[') return reader.fail_invalid_type("a sequence");
     if (!reader.open_container()) return false;
     out.clear();
-    T element{};
+    T dropped{};
     for (bool first = true;; first = false) {
         const JsonNext next = reader.next_element(first);
         if (next != JsonNext::item) return next == JsonNext::end;
-        element = T{};
-        if (!read_element(reader, element)) return false;
-        if (out.size() < max_kept && keep(std::as_const(element))) out.push_back(std::move(element));
+        if (out.size() < max_kept) {
+            // Read in place, which is what every element of an ordinary list costs.
+            if (!read_element(reader, out.emplace_back())) return false;
+            if (!keep(std::as_const(out.back()))) out.pop_back();
+        } else {
+            dropped = T{};
+            if (!read_element(reader, dropped)) return false;
+        }
     }
 }
 
