@@ -3,6 +3,7 @@
 // peak memory and time. The last line is the summary.
 
 #include "engine/catalogue/hostile_catalogues.hpp"
+#include "engine/journal/journal.hpp"
 #include "engine/journal/verified_cache.hpp"
 #include "support/peak_memory.hpp"
 #include "engine/catalogue/manifest_validation.hpp"
@@ -121,6 +122,17 @@ void run_hostile_cache(const char* name, const std::string& bytes) {
                 zelvora::bench::peak_memory_bytes() / 1048576.0 - base_mib, outcome.substr(0, 100).c_str());
 }
 
+void run_hostile_journal(const char* name, const std::string& bytes) {
+    zelvora::bench::reset_peak_memory();
+    const double base_mib = zelvora::bench::peak_memory_bytes() / 1048576.0;
+    const auto start = Clock::now();
+    zelvora::JournalMap map;
+    zelvora::parse_journal(bytes, map);
+    const double elapsed = milliseconds_since(start);
+    std::printf("%-36s %5.1f MiB, %8.1f ms, peak +%7.1f MiB: %zu records kept\n", name, bytes.size() / 1048576.0,
+                elapsed, zelvora::bench::peak_memory_bytes() / 1048576.0 - base_mib, map.size());
+}
+
 // Runs `measure` in a child process, so that memory one case leaves to the allocator does not
 // hide the next case's peak.
 template <class Measure>
@@ -145,6 +157,7 @@ void run_hostile_inputs() {
     in_child([] { run_hostile("one source, 1 MiB Cyrillic host", catalogue_of_cyrillic_sources(1, 1u << 20)); });
     in_child([] { run_hostile("7,000 sources, 8 KiB Cyrillic hosts", catalogue_of_cyrillic_sources(7000, 8000)); });
     in_child([] { run_hostile_cache("cache of tiny records", cache_of_tiny_records()); });
+    in_child([] { run_hostile_journal("journal of tiny lines", journal_of_tiny_lines()); });
 }
 
 }  // namespace

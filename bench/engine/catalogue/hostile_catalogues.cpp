@@ -43,6 +43,17 @@ std::string catalogue_of_empty_sources() {
 
 std::string cache_of_tiny_records() { return fill("[", R"(["",0,""])", "]"); }
 
+std::string journal_of_tiny_lines() {
+    std::string out;
+    out.reserve(kHostileBytes);
+    for (std::size_t i = 0;; ++i) {
+        const std::string line = "[\"" + std::to_string(i) + "\",0,\"\"]\n";
+        if (out.size() + line.size() > kHostileBytes) break;
+        out += line;
+    }
+    return out;
+}
+
 std::string catalogue_of_cyrillic_sources(std::size_t count, std::size_t url_bytes) {
     std::string url = "https://";
     while (url.size() + 3 + 6 < url_bytes) url += "\xD0\xB4.";  // "д."

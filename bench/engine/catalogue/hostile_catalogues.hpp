@@ -17,6 +17,8 @@ std::string catalogue_of_tiny_files();
 std::string catalogue_of_empty_sources();
 // A verified-hash cache of `["",0,""],` records, 64 MiB in all.
 std::string cache_of_tiny_records();
+// A managed-files journal of lines `["<n>",0,""]` with distinct numbers, 64 MiB in all.
+std::string journal_of_tiny_lines();
 // A catalogue of one launch file and `count` sources, each an https URL of about `url_bytes`
 // whose host is the label "д" repeated (dropped, since each has a query after its path).
 std::string catalogue_of_cyrillic_sources(std::size_t count, std::size_t url_bytes);
