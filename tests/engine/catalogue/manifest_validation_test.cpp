@@ -201,6 +201,7 @@ TEST(ManifestValidation, AStopIsSeenBetweenSources) {
     Manifest m = catalogue();
     m.sources = slow_sources(3000);  // seconds of work
     std::stop_source stop;
+    // Moved in, so that no copy of the sources delays the first test of the stop.
     using Clock = std::chrono::steady_clock;
     std::atomic<Clock::rep> stopped_at{0};
     std::jthread stopper([&] {
@@ -208,7 +209,7 @@ TEST(ManifestValidation, AStopIsSeenBetweenSources) {
         stopped_at = Clock::now().time_since_epoch().count();
         stop.request_stop();
     });
-    auto result = validate_manifest(m, kBase, stop.get_token());
+    auto result = validate_manifest(std::move(m), kBase, stop.get_token());
     const auto answered_at = Clock::now();
     stopper.join();
     ASSERT_FALSE(result);
