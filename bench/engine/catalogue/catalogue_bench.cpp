@@ -1,6 +1,10 @@
 // Reads and validates a generated catalogue of 100,000 entries, then parses the same bytes with
-// nlohmann::json for comparison. The last line is the summary.
+// nlohmann::json for comparison; then reads the hostile catalogues and cache, each with its own
+// peak memory and time. The last line is the summary.
 
+#include "engine/catalogue/hostile_catalogues.hpp"
+#include "engine/journal/journal.hpp"
+#include "engine/journal/verified_cache.hpp"
 #include "support/peak_memory.hpp"
 #include "engine/catalogue/manifest_validation.hpp"
 #include "engine/records/records.hpp"
@@ -10,8 +14,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -67,9 +75,97 @@ double milliseconds_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+class MemorySource final : public zelvora::ByteSource {
+public:
+    explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
+    zelvora::Result<std::size_t> read_some(std::span<char> buffer) override {
+        const std::size_t count = std::min(buffer.size(), bytes_.size() - offset_);
+        std::copy_n(bytes_.data() + offset_, count, buffer.data());
+        offset_ += count;
+        return count;
+    }
+
+private:
+    std::string_view bytes_;
+    std::size_t offset_ = 0;
+};
+
+// Reads and judges one catalogue held in memory; prints its outcome, the time and the peak memory
+// above what was in use before, which holds the input.
+void run_hostile(const char* name, const std::string& bytes) {
+    zelvora::bench::reset_peak_memory();
+    const double base_mib = zelvora::bench::peak_memory_bytes() / 1048576.0;
+    const auto start = Clock::now();
+    std::string outcome;
+    // Read as the catalogue fetch reads it.
+    const std::string base = "https://zelvora.com/updater/";
+    if (auto manifest = zelvora::parse_manifest(bytes, zelvora::catalogue_read_limits(base, {})); !manifest) {
+        outcome = manifest.error();
+    } else {
+        auto valid = zelvora::validate_manifest(std::move(manifest).value(), base);
+        outcome = valid ? "accepted" : valid.error();
+    }
+    const double elapsed = milliseconds_since(start);
+    std::printf("%-36s %5.1f MiB, %8.1f ms, peak +%7.1f MiB: %s\n", name, bytes.size() / 1048576.0, elapsed,
+                zelvora::bench::peak_memory_bytes() / 1048576.0 - base_mib, outcome.substr(0, 100).c_str());
+}
+
+void run_hostile_cache(const char* name, const std::string& bytes) {
+    zelvora::bench::reset_peak_memory();
+    const double base_mib = zelvora::bench::peak_memory_bytes() / 1048576.0;
+    const auto start = Clock::now();
+    MemorySource source(bytes);
+    auto records = zelvora::read_verified_cache(source);
+    const double elapsed = milliseconds_since(start);
+    const std::string outcome = records ? std::to_string(records->size()) + " records kept" : records.error();
+    std::printf("%-36s %5.1f MiB, %8.1f ms, peak +%7.1f MiB: %s\n", name, bytes.size() / 1048576.0, elapsed,
+                zelvora::bench::peak_memory_bytes() / 1048576.0 - base_mib, outcome.substr(0, 100).c_str());
+}
+
+void run_hostile_journal(const char* name, const std::string& bytes) {
+    zelvora::bench::reset_peak_memory();
+    const double base_mib = zelvora::bench::peak_memory_bytes() / 1048576.0;
+    const auto start = Clock::now();
+    zelvora::JournalMap map;
+    zelvora::parse_journal(bytes, map);
+    const double elapsed = milliseconds_since(start);
+    std::printf("%-36s %5.1f MiB, %8.1f ms, peak +%7.1f MiB: %zu records kept\n", name, bytes.size() / 1048576.0,
+                elapsed, zelvora::bench::peak_memory_bytes() / 1048576.0 - base_mib, map.size());
+}
+
+// Runs `measure` in a child process, so that memory one case leaves to the allocator does not
+// hide the next case's peak.
+template <class Measure>
+void in_child(Measure measure) {
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        measure();
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+    int status = 0;
+    if (child > 0) ::waitpid(child, &status, 0);
+}
+
+void run_hostile_inputs() {
+    using namespace zelvora::bench;
+    std::printf("hostile inputs (peak: above the memory in use before each, which holds the input):\n");
+    in_child([] { run_hostile("latest_patch_files of empty texts", catalogue_of_empty_patch_items()); });
+    in_child([] { run_hostile("files of tiny entries", catalogue_of_tiny_files()); });
+    in_child([] { run_hostile("sources of empty texts", catalogue_of_empty_sources()); });
+    in_child([] { run_hostile("one source, 1 MiB Cyrillic host", catalogue_of_cyrillic_sources(1, 1u << 20)); });
+    in_child([] { run_hostile("7,000 sources, 8 KiB Cyrillic hosts", catalogue_of_cyrillic_sources(7000, 8000)); });
+    in_child([] { run_hostile_cache("cache of tiny records", cache_of_tiny_records()); });
+    in_child([] { run_hostile_journal("journal of tiny lines", journal_of_tiny_lines()); });
+}
+
 }  // namespace
 
 int main() {
+    // First, while this process has freed nothing that its children could reuse unseen.
+    run_hostile_inputs();
+
     const std::string bytes = generate_catalogue();
     std::printf("catalogue: %d entries, %.1f MiB\n", kEntries, bytes.size() / 1048576.0);
 
@@ -78,7 +174,7 @@ int main() {
     double reading = 1e300;
     for (int round = 0; round < kRounds; ++round) {
         const auto start = Clock::now();
-        auto manifest = zelvora::parse_manifest(bytes);
+        auto manifest = zelvora::parse_manifest(bytes, zelvora::catalogue_read_limits("https://zelvora.com/updater/", {}));
         if (!manifest) {
             std::fprintf(stderr, "read failed: %s\n", manifest.error().c_str());
             return 1;

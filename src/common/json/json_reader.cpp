@@ -147,6 +147,11 @@ bool JsonReader::fail(std::string message) {
     return false;
 }
 
+bool JsonReader::fail_past_next_byte(std::string message) {
+    if (!failed_ && peek_byte() != kEnd) ++cur_;
+    return fail(std::move(message));
+}
+
 bool JsonReader::fail_without_position(std::string message) {
     if (failed_) return false;
     failed_ = true;
@@ -425,12 +430,19 @@ bool JsonReader::convert_number(std::string_view text, bool integral, JsonNumber
         }
         constexpr std::uint64_t kLargestNegative = std::uint64_t{1} << 63;
         if (fits && !negative) {
-            number = {JsonNumber::Kind::unsigned_integer, magnitude, 0, 0.0};
+            number = {JsonNumber::Kind::unsigned_integer, magnitude, 0, 0.0, {}};
             return true;
         }
         // "-0" is no integer: it is the floating-point negative zero.
         if (fits && magnitude != 0 && magnitude <= kLargestNegative) {
-            number = {JsonNumber::Kind::negative_integer, 0, static_cast<std::int64_t>(0 - magnitude), 0.0};
+            number = {JsonNumber::Kind::negative_integer, 0, static_cast<std::int64_t>(0 - magnitude), 0.0, {}};
+            return true;
+        }
+        // Below i64 a negative whole number is still an integer (an "invalid value" for an
+        // unsigned field). Its text is kept up to one byte past what a description quotes, so
+        // the description still sees where it has to cut.
+        if (negative && magnitude != 0) {
+            number = {JsonNumber::Kind::negative_integer, 0, 0, 0.0, std::string(text.substr(0, kMaxQuotedBytes + 1))};
             return true;
         }
     }
@@ -440,7 +452,7 @@ bool JsonReader::convert_number(std::string_view text, bool integral, JsonNumber
         if (magnitude_is_large(text)) return fail(std::string(kNumberOutOfRange));
         value = negative ? -0.0 : 0.0;
     }
-    number = {JsonNumber::Kind::floating_point, 0, 0, value};
+    number = {JsonNumber::Kind::floating_point, 0, 0, value, {}};
     return true;
 }
 

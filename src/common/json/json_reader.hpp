@@ -60,6 +60,12 @@ public:
     const JsonError& error() const { return error_; }
     // Fails with `message` at the current position (a record's field errors use this).
     bool fail(std::string message);
+    // Fails with `message` one byte further on: the byte that follows counts as read, whatever
+    // it is (a repeated field's key). At the end of the input the position stays.
+    bool fail_past_next_byte(std::string message);
+    // Fails with `message` and no position: the input itself ended the read (a read error, the
+    // byte limit, a stop).
+    bool fail_without_position(std::string message);
 
     // Field values; each skips whitespace first and then reads one value.
     bool read_string(std::string& out);
@@ -99,7 +105,6 @@ public:
 private:
     int peek_byte();
     bool refill();
-    bool fail_without_position(std::string message);
     JsonNext fail_next(std::string_view message);
     JsonNext next_in_container(bool first, char close, std::string_view eof_message,
                                std::string_view expected_comma_message);

@@ -5,10 +5,13 @@
 
 #include "common/json/json_reader.hpp"
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zelvora {
@@ -30,17 +33,36 @@ struct JsonField {
     JsonPresence presence = JsonPresence::required;
 };
 
-// Reads a list: a JSON array whose elements `read_element(reader, element)` reads.
-template <class T, class ReadElement>
-bool json_read_list(JsonReader& reader, std::vector<T>& out, ReadElement read_element) {
+// Reads a list: a JSON array whose elements `read_element(reader, element)` reads. An element is
+// stored only when `keep(element)` accepts it and fewer than `max_kept` are stored; the others are
+// read just as strictly and dropped, so a list far longer than its user accepts costs no memory
+// for the excess. Once `max_kept` are stored, `keep` is not asked again.
+template <class T, class ReadElement, class Keep>
+bool json_read_list_kept(JsonReader& reader, std::vector<T>& out, ReadElement read_element, Keep keep,
+                         std::size_t max_kept) {
     if (reader.peek_after_whitespace() != '[') return reader.fail_invalid_type("a sequence");
     if (!reader.open_container()) return false;
     out.clear();
+    T dropped{};
     for (bool first = true;; first = false) {
         const JsonNext next = reader.next_element(first);
         if (next != JsonNext::item) return next == JsonNext::end;
-        if (!read_element(reader, out.emplace_back())) return false;
+        if (out.size() < max_kept) {
+            // Read in place, which is what every element of an ordinary list costs.
+            if (!read_element(reader, out.emplace_back())) return false;
+            if (!keep(std::as_const(out.back()))) out.pop_back();
+        } else {
+            dropped = T{};
+            if (!read_element(reader, dropped)) return false;
+        }
     }
+}
+
+// Reads a list, storing its first `max_kept` elements (all by default).
+template <class T, class ReadElement>
+bool json_read_list(JsonReader& reader, std::vector<T>& out, ReadElement read_element,
+                    std::size_t max_kept = std::numeric_limits<std::size_t>::max()) {
+    return json_read_list_kept(reader, out, read_element, [](const T&) { return true; }, max_kept);
 }
 
 // Reads one record into `out`, whose fields not in the document keep their values.
@@ -66,7 +88,9 @@ bool json_read_record(JsonReader& reader, std::string_view record_name,
                 continue;
             }
             const std::uint64_t bit = std::uint64_t{1} << index;
-            if (seen & bit) return reader.fail("duplicate field `" + std::string(fields[index].name) + "`");
+            if (seen & bit) {
+                return reader.fail_past_next_byte("duplicate field `" + std::string(fields[index].name) + "`");
+            }
             seen |= bit;
             if (!reader.read_colon() || !fields[index].read(reader, out)) return false;
         }

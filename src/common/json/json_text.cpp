@@ -73,6 +73,15 @@ std::string format_json_float(double value) {
     return result;
 }
 
+std::string_view quoted_prefix(std::string_view text, bool& cut) {
+    cut = text.size() > kMaxQuotedBytes;
+    if (!cut) return text;
+    std::size_t length = kMaxQuotedBytes;
+    // Back off over continuation bytes so the prefix ends before a whole character.
+    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+    return text.substr(0, length);
+}
+
 std::string describe_found_bool(bool value) {
     return value ? "boolean `true`" : "boolean `false`";
 }
@@ -81,8 +90,15 @@ std::string describe_found_number(const JsonNumber& number) {
     switch (number.kind) {
         case JsonNumber::Kind::unsigned_integer:
             return "integer `" + std::to_string(number.unsigned_value) + "`";
-        case JsonNumber::Kind::negative_integer:
-            return "integer `" + std::to_string(number.negative_value) + "`";
+        case JsonNumber::Kind::negative_integer: {
+            if (number.negative_text.empty()) return "integer `" + std::to_string(number.negative_value) + "`";
+            bool cut = false;
+            std::string text = "integer `";
+            text += quoted_prefix(number.negative_text, cut);
+            if (cut) text += kCutMark;
+            text.push_back('`');
+            return text;
+        }
         case JsonNumber::Kind::floating_point:
             break;
     }
@@ -90,8 +106,11 @@ std::string describe_found_number(const JsonNumber& number) {
 }
 
 std::string describe_found_string(std::string_view decoded) {
+    bool cut = false;
+    const std::string_view prefix = quoted_prefix(decoded, cut);
     std::string text = "string ";
-    append_json_string(text, decoded);
+    append_json_string(text, prefix);
+    if (cut) text += kCutMark;
     return text;
 }
 

@@ -8,16 +8,27 @@
 
 namespace zelvora {
 
-// A JSON number as the reader classifies it: a whole number that fits u64 is unsigned, a
-// negative whole number that fits i64 is negative; every other number (a fraction, an exponent,
-// a whole number out of those ranges, and "-0") is floating point.
+// A JSON number as the reader classifies it: a whole number that fits u64 is unsigned, every
+// negative whole number is negative; every other number (a fraction, an exponent, a whole number
+// above u64, and "-0") is floating point.
 struct JsonNumber {
     enum class Kind { unsigned_integer, negative_integer, floating_point };
     Kind kind = Kind::unsigned_integer;
     std::uint64_t unsigned_value = 0;
-    std::int64_t negative_value = 0;
+    std::int64_t negative_value = 0;  // a negative whole number that fits i64
     double floating_value = 0.0;
+    // A negative whole number below i64: its text as written, cut like a quoted found value.
+    std::string negative_text = {};
 };
+
+// Found values are quoted in error texts at most this many bytes long; a longer one is cut on a
+// character boundary and marked with "…", so a huge value never becomes a huge message.
+inline constexpr std::size_t kMaxQuotedBytes = 100;
+inline constexpr std::string_view kCutMark = "\xE2\x80\xA6";  // "…"
+
+// The first kMaxQuotedBytes of `text` (fewer when a UTF-8 sequence would be split), and whether
+// anything was left out.
+std::string_view quoted_prefix(std::string_view text, bool& cut);
 
 // Appends `text` as a JSON string: quoted, with `"` and `\` escaped, control characters as
 // \b \f \n \r \t or \u00xx, and every other byte (UTF-8 included) as it is.
@@ -28,7 +39,9 @@ void append_json_string(std::string& out, std::string_view text);
 std::string format_json_float(double value);
 
 // Descriptions of a found value: "null", "boolean `true`", "integer `5`", "integer `-1`",
-// "floating point `1.5`", "string \"x\"", "sequence", "map".
+// "floating point `1.5`", "string \"x\"", "sequence", "map". A long string is quoted as its
+// prefix with the cut mark after the closing quote (string "abc"…), a long negative whole number
+// as its prefix with the mark inside the accents (integer `-123…`).
 inline constexpr std::string_view kFoundNull = "null";
 inline constexpr std::string_view kFoundSequence = "sequence";
 inline constexpr std::string_view kFoundMap = "map";

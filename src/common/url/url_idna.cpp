@@ -55,9 +55,9 @@ bool is_forbidden_domain_code_point(unsigned char c) {
 
 Result<std::string> uts46_to_ascii(std::string_view domain) {
     const UIDNA* idna = shared_idna();
-    if (idna == nullptr || domain.size() > static_cast<std::size_t>(INT32_MAX / 4))
+    if (idna == nullptr || domain.size() > static_cast<std::size_t>((INT32_MAX - 16) / 4))
         return fail("invalid international domain name");
-    std::string out(domain.size() * 2 + 16, '\0');
+    std::string out(first_ascii_capacity(domain.size()), '\0');
     for (int attempt = 0; attempt < 2; ++attempt) {
         UIDNAInfo info = UIDNA_INFO_INITIALIZER;
         UErrorCode status = U_ZERO_ERROR;
@@ -77,6 +77,8 @@ Result<std::string> uts46_to_ascii(std::string_view domain) {
 }
 
 }  // namespace
+
+std::size_t first_ascii_capacity(std::size_t domain_bytes) { return domain_bytes * 4 + 16; }
 
 Result<std::string> domain_to_ascii(std::string_view domain) {
     // An ASCII name without Punycode labels maps to its ASCII lower case under UTS 46 with

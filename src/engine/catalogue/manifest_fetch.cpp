@@ -2,6 +2,7 @@
 
 #include "engine/records/records.hpp"
 #include "engine/catalogue/manifest_validation.hpp"
+#include "platform/files/sentinels.hpp"
 
 namespace zelvora {
 namespace {
@@ -43,10 +44,11 @@ Result<Manifest> fetch_manifest(bool latest, const SiteSettings& site, std::stop
     }
     client.value().reset();  // the connection is not needed while the catalogue is judged
 
-    auto manifest = parse_manifest(body);
+    auto manifest = parse_manifest(body, catalogue_read_limits(base_url, options.stop));
     std::string().swap(body);  // the records hold what is needed; free the body before judging them
     if (!manifest) return fail(std::move(manifest).error());
-    return validate_manifest(std::move(manifest).value(), base_url);
+    if (options.stop.stop_requested()) return fail(cancelled_error());
+    return validate_manifest(std::move(manifest).value(), base_url, options.stop);
 }
 
 }  // namespace zelvora

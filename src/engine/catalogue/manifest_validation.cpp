@@ -2,6 +2,7 @@
 
 #include "engine/catalogue/path_hash_set.hpp"
 #include "engine/paths/path_rules.hpp"
+#include "platform/files/sentinels.hpp"
 #include "common/text/text_case.hpp"
 #include "common/url/url.hpp"
 
@@ -70,11 +71,13 @@ Status<> check_latest_patch(const std::vector<Entry>& files, const std::vector<s
     return done;
 }
 
-std::vector<Source> normalise_sources(std::vector<Source> listed, std::string_view updater_base_url) {
+Result<std::vector<Source>> normalise_sources(std::vector<Source> listed, std::string_view updater_base_url,
+                                              const std::stop_token& stop) {
     std::vector<Source> sources;
     sources.push_back(Source{std::string(DEFAULT_SOURCE_NAME), std::string(updater_base_url)});
     for (Source& source : listed) {
         if (sources.size() == MAX_SOURCES) break;
+        if (stop.stop_requested()) return fail(cancelled_error());
         if (!is_valid_source(source) || source.url == updater_base_url) continue;
         sources.push_back(std::move(source));
     }
@@ -85,6 +88,7 @@ std::vector<Source> normalise_sources(std::vector<Source> listed, std::string_vi
 
 bool is_valid_source(const Source& source) {
     if (source.name.empty() || source.name.size() > kMaxSourceNameBytes) return false;
+    if (source.url.size() > MAX_SOURCE_URL_BYTES) return false;
     auto url = parse_url(source.url);
     if (!url) return false;
     if (url->scheme != "https") return false;
@@ -94,7 +98,20 @@ bool is_valid_source(const Source& source) {
     return !url->path.empty() && url->path.back() == '/';
 }
 
-Result<Manifest> validate_manifest(Manifest manifest, std::string_view updater_base_url) {
+ManifestReadLimits catalogue_read_limits(std::string_view updater_base_url, std::stop_token stop) {
+    ManifestReadLimits limits;
+    limits.max_kept_list_elements = MAX_CATALOGUE_FILES + 1;
+    limits.stop = std::move(stop);
+    // The sources that normalise_sources would take, in the same order; the built-in one is added
+    // there.
+    limits.keep_source = [base = std::string(updater_base_url)](const Source& source) {
+        return source.url != base && is_valid_source(source);
+    };
+    limits.max_kept_sources = MAX_SOURCES - 1;
+    return limits;
+}
+
+Result<Manifest> validate_manifest(Manifest manifest, std::string_view updater_base_url, std::stop_token stop) {
     using namespace catalogue_message;
     if (!has_known_structure(manifest)) return fail(std::string(kUnknownStructure));
 
@@ -131,7 +148,9 @@ Result<Manifest> validate_manifest(Manifest manifest, std::string_view updater_b
         return fail(std::move(latest).error());
     }
 
-    manifest.sources = normalise_sources(std::move(manifest.sources), updater_base_url);
+    auto sources = normalise_sources(std::move(manifest.sources), updater_base_url, stop);
+    if (!sources) return fail(std::move(sources).error());
+    manifest.sources = std::move(sources).value();
     return manifest;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -28,12 +29,25 @@ inline constexpr std::string_view kSizeOrLaunch = "Невірний розмір
 inline constexpr std::string_view kInvalidLatestPatch = "Каталог останнього патча містить неприпустимий запис.";
 }  // namespace catalogue_message
 
+// Longest source URL that is parsed at all; a longer one is dropped like any unusable source, so
+// one source costs bounded work (the international-domain conversion grows faster than its input).
+inline constexpr std::size_t MAX_SOURCE_URL_BYTES = 8192;
+
 // True when a source named by the catalogue may be used: a name of 1 to 255 bytes and an
-// https folder URL with a host, no credentials, no query and no fragment.
+// https folder URL of at most MAX_SOURCE_URL_BYTES with a host, no credentials, no query and no
+// fragment.
 bool is_valid_source(const Source& source);
 
+// What reading needs to keep of a catalogue for validate_manifest to give the same result as over
+// the whole of it: one element of `files` and of `latest_patch_files` past the file limit (which
+// a longer list fails all the same) and the first sources that normalisation would keep. `stop`
+// is tested between list elements.
+ManifestReadLimits catalogue_read_limits(std::string_view updater_base_url, std::stop_token stop);
+
 // Checks the catalogue's values in a fixed order (the first failure's message wins), drops
-// protected entries and normalises the sources with the built-in one first.
-Result<Manifest> validate_manifest(Manifest manifest, std::string_view updater_base_url);
+// protected entries and normalises the sources with the built-in one first. `stop` is tested
+// before the sources are judged and before each of them: a stop answers "ZELVORA_CANCELLED".
+Result<Manifest> validate_manifest(Manifest manifest, std::string_view updater_base_url,
+                                   std::stop_token stop = {});
 
 }  // namespace zelvora

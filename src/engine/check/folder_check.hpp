@@ -7,6 +7,7 @@
 #include "platform/files/result.hpp"
 #include "engine/records/check_result.hpp"
 #include "engine/progress/progress_sink.hpp"
+#include "engine/journal/verified_cache.hpp"
 
 #include <chrono>
 #include <filesystem>
@@ -17,7 +18,6 @@
 namespace zelvora {
 
 inline constexpr std::chrono::milliseconds CHECK_PROGRESS_INTERVAL{150};
-inline constexpr std::size_t MAX_CACHE_RECORDS = 100'000;
 
 // What a check needs of the world besides the folder: a clock for the progress cadence and,
 // in tests, injected file faults.

@@ -24,7 +24,7 @@ constexpr std::size_t kRecordOverheadBytes = 48;
 
 Result<std::vector<Entry>, std::string> read_verified_cache(ByteSource& source) {
     JsonReader reader(source, JsonStreamSettings{kVerifiedCacheBufferBytes, MAX_JSON_BYTES, kCacheTooLargeText});
-    auto entries = read_entry_list(reader);
+    auto entries = read_entry_list(reader, MAX_CACHE_RECORDS + 1);
     if (!entries) return fail(entries.error().text());
     if (!reader.finish()) return fail(reader.error().text());
     return std::move(*entries);

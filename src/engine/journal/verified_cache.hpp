@@ -22,10 +22,14 @@ namespace zelvora {
 
 // The cache is parsed through a buffer of this size, never read whole into memory.
 inline constexpr std::size_t kVerifiedCacheBufferBytes = 8192;
+// Most records of a cache that the quick check uses.
+inline constexpr std::size_t MAX_CACHE_RECORDS = 100'000;
 
 // Reads one JSON array of Entry from `source` through a buffer of kVerifiedCacheBufferBytes and
 // demands that only whitespace follows ("trailing characters" otherwise). Input beyond
 // MAX_JSON_BYTES bytes is an error; past the limit only one byte is read, to see whether it goes on.
+// Records past MAX_CACHE_RECORDS + 1 are read as strictly but not kept: a longer list is unusable
+// anyway, and its length shows as MAX_CACHE_RECORDS + 1.
 Result<std::vector<Entry>, std::string> read_verified_cache(ByteSource& source);
 
 // The game folder's cache: resolved, opened for reading, refused when the open file is larger

@@ -1,6 +1,7 @@
 #include "engine/records/records.hpp"
 
 #include "common/json/json_record.hpp"
+#include "platform/files/sentinels.hpp"
 
 #include <utility>
 
@@ -24,14 +25,52 @@ bool read_source(JsonReader& reader, Source& out) {
     return json_read_record<Source>(reader, "struct Source", kSourceFields, out);
 }
 
-constexpr JsonField<Manifest> kManifestFields[] = {
-    {"schema", [](JsonReader& r, Manifest& m) { return r.read_u32(m.schema); }},
-    {"version", [](JsonReader& r, Manifest& m) { return r.read_string(m.version); }},
-    {"launch", [](JsonReader& r, Manifest& m) { return r.read_string(m.launch); }},
-    {"files", [](JsonReader& r, Manifest& m) { return json_read_list(r, m.files, read_entry); }},
-    {"sources", [](JsonReader& r, Manifest& m) { return json_read_list(r, m.sources, read_source); }},
+// A Manifest being read, with what its reading may cost.
+struct ManifestInReading {
+    Manifest& manifest;
+    const ManifestReadLimits& limits;
+};
+
+// One of the catalogue's lists: a stop is tested before each element, and elements that are not
+// to be kept are read and dropped.
+template <class T, class Keep>
+bool read_catalogue_list(JsonReader& reader, std::vector<T>& out, bool (*read_element)(JsonReader&, T&),
+                         const ManifestReadLimits& limits, Keep keep, std::size_t max_kept) {
+    auto read_unless_stopped = [&](JsonReader& r, T& element) {
+        if (limits.stop.stop_requested()) return r.fail_without_position(cancelled_error());
+        return read_element(r, element);
+    };
+    return json_read_list_kept(reader, out, read_unless_stopped, keep, max_kept);
+}
+
+template <class T>
+bool read_catalogue_list(JsonReader& reader, std::vector<T>& out, bool (*read_element)(JsonReader&, T&),
+                         const ManifestReadLimits& limits, std::size_t max_kept) {
+    return read_catalogue_list(reader, out, read_element, limits, [](const T&) { return true; }, max_kept);
+}
+
+bool read_sources(JsonReader& reader, std::vector<Source>& out, const ManifestReadLimits& limits) {
+    if (!limits.keep_source) return read_catalogue_list(reader, out, read_source, limits, kKeepAllElements);
+    return read_catalogue_list(reader, out, read_source, limits, limits.keep_source, limits.max_kept_sources);
+}
+
+constexpr JsonField<ManifestInReading> kManifestFields[] = {
+    {"schema", [](JsonReader& r, ManifestInReading& m) { return r.read_u32(m.manifest.schema); }},
+    {"version", [](JsonReader& r, ManifestInReading& m) { return r.read_string(m.manifest.version); }},
+    {"launch", [](JsonReader& r, ManifestInReading& m) { return r.read_string(m.manifest.launch); }},
+    {"files",
+     [](JsonReader& r, ManifestInReading& m) {
+         return read_catalogue_list(r, m.manifest.files, read_entry, m.limits, m.limits.max_kept_list_elements);
+     }},
+    {"sources",
+     [](JsonReader& r, ManifestInReading& m) {
+         return read_sources(r, m.manifest.sources, m.limits);
+     }},
     {"latest_patch_files",
-     [](JsonReader& r, Manifest& m) { return json_read_list(r, m.latest_patch_files, read_text); },
+     [](JsonReader& r, ManifestInReading& m) {
+         return read_catalogue_list(r, m.manifest.latest_patch_files, read_text, m.limits,
+                                    m.limits.max_kept_list_elements);
+     },
      JsonPresence::optional},
 };
 
@@ -41,14 +80,15 @@ bool read_entry(JsonReader& reader, Entry& out) {
     return json_read_record<Entry>(reader, "struct Entry", kEntryFields, out);
 }
 
-bool read_manifest(JsonReader& reader, Manifest& out) {
-    return json_read_record<Manifest>(reader, "struct Manifest", kManifestFields, out);
+bool read_manifest(JsonReader& reader, Manifest& out, const ManifestReadLimits& limits) {
+    ManifestInReading in_reading{out, limits};
+    return json_read_record<ManifestInReading>(reader, "struct Manifest", kManifestFields, in_reading);
 }
 
-Result<Manifest, std::string> parse_manifest(std::string_view bytes) {
+Result<Manifest, std::string> parse_manifest(std::string_view bytes, const ManifestReadLimits& limits) {
     JsonReader reader(bytes);
     Manifest manifest;
-    if (!read_manifest(reader, manifest) || !reader.finish()) {
+    if (!read_manifest(reader, manifest, limits) || !reader.finish()) {
         return fail(reader.error().text());
     }
     return manifest;
@@ -61,9 +101,9 @@ Result<Entry, std::string> deserialize_entry(std::string_view text) {
     return entry;
 }
 
-Result<std::vector<Entry>, JsonError> read_entry_list(JsonReader& reader) {
+Result<std::vector<Entry>, JsonError> read_entry_list(JsonReader& reader, std::size_t max_kept) {
     std::vector<Entry> entries;
-    if (!json_read_list(reader, entries, read_entry)) return fail(reader.error());
+    if (!json_read_list(reader, entries, read_entry, max_kept)) return fail(reader.error());
     return entries;
 }
 

@@ -137,8 +137,15 @@ std::vector<Case> reader_cases() {
         {Target::u64, "-0", "invalid type: floating point `-0.0`, expected u64 at line 1 column 2"},
         {Target::u64, "-9223372036854775808",
          "invalid value: integer `-9223372036854775808`, expected u64 at line 1 column 20"},
+        // Every negative whole number is an invalid value, however far below i64 it lies.
         {Target::u64, "-9223372036854775809",
-         "invalid type: floating point `-9223372036854776000.0`, expected u64 at line 1 column 20"},
+         "invalid value: integer `-9223372036854775809`, expected u64 at line 1 column 20"},
+        {Target::u64, "-18446744073709551616",
+         "invalid value: integer `-18446744073709551616`, expected u64 at line 1 column 21"},
+        {Target::u32, "-99999999999999999999999999",
+         "invalid value: integer `-99999999999999999999999999`, expected u32 at line 1 column 27"},
+        {Target::text, "-18446744073709551616",
+         "invalid type: integer `-18446744073709551616`, expected a string at line 1 column 21"},
         {Target::u64, "1e400", "number out of range at line 1 column 5"},
         {Target::u64, "-1e400", "number out of range at line 1 column 6"},
         {Target::u64, "01", "invalid number at line 1 column 2"},
@@ -211,6 +218,19 @@ std::vector<Case> reader_cases() {
                      "recursion limit exceeded at line 1 column 636"});
     // Depth is counted, not remembered: many closed levels in a row are fine.
     cases.push_back({Target::skip, "[" + repeat("[[]],", 500) + "[]]", "ok"});
+
+    // A found value is quoted up to 100 bytes; a longer one is cut before a whole character and
+    // marked, so a huge value never makes a huge message.
+    const std::string a100(100, 'a');
+    cases.push_back({Target::u64, "\"" + a100 + "\"", "invalid type: string \"" + a100 + "\", expected u64 at line 1 column 102"});
+    cases.push_back({Target::u64, "\"" + a100 + "b\"",
+                     "invalid type: string \"" + a100 + "\"\u2026, expected u64 at line 1 column 103"});
+    cases.push_back({Target::u64, "\"" + std::string(99, 'a') + "\xD0\x96\"",
+                     "invalid type: string \"" + std::string(99, 'a') + "\"\u2026, expected u64 at line 1 column 103"});
+    cases.push_back({Target::u64, "\"" + std::string(98, 'a') + "\\n\\u0001\"",
+                     "invalid type: string \"" + std::string(98, 'a') + "\\n\\u0001\", expected u64 at line 1 column 108"});
+    cases.push_back({Target::u64, "-" + std::string(200, '9'),
+                     "invalid value: integer `-" + std::string(99, '9') + "\u2026`, expected u64 at line 1 column 201"});
     return cases;
 }
 
@@ -366,6 +386,9 @@ TEST(JsonText, FoundDescriptions) {
     EXPECT_EQ(describe_found_number({Kind::negative_integer, 0, -1, 0}), "integer `-1`");
     EXPECT_EQ(describe_found_number({Kind::floating_point, 0, 0, 10.0}), "floating point `10.0`");
     EXPECT_EQ(describe_found_string("x"), "string \"x\"");
+    EXPECT_EQ(describe_found_string(std::string(16 << 20, 'x')), "string \"" + std::string(100, 'x') + "\"\u2026");
+    EXPECT_EQ(describe_found_number({Kind::negative_integer, 0, 0, 0, "-18446744073709551616"}),
+              "integer `-18446744073709551616`");
     EXPECT_EQ(describe_found_string("q\"b\\\x1f\t\xD0\x96"), "string \"q\\\"b\\\\\\u001f\\t\xD0\x96\"");
 }
 

@@ -1,4 +1,5 @@
 #include "common/url/url.hpp"
+#include "common/url/url_idna.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -457,6 +458,33 @@ TEST(ParseUrl, SurvivesIllFormedUtf8) {
     }
     EXPECT_EQ(parse_url("https://a/\xFF")->path, "/%FF");
     EXPECT_FALSE(parse_url("https://\xC3(/").ok());
+}
+
+// The first conversion's buffer holds the ASCII form of Cyrillic hosts, down to labels of one
+// letter, so they are converted once and never measured first.
+TEST(DomainToAscii, CyrillicHostsFitTheFirstBuffer) {
+    const std::string de = "\xD0\xB4", ZHE = "\xD0\x96";  // "д", "Ж"
+    auto labels = [](const std::string& label, int count, std::string_view tld) {
+        std::string out;
+        for (int i = 0; i < count; ++i) out += label + ".";
+        return out + std::string(tld);
+    };
+    const std::string hosts[] = {
+        de,
+        labels(de, 1, "com"),
+        labels(de, 2730, "com"),
+        labels(de, 100, de),
+        labels(ZHE, 100, "ru"),
+        labels("a" + de, 100, "com"),
+        labels("\xD0\xBF\xD1\x80\xD0\xB8\xD0\xBA\xD0\xBB\xD0\xB0\xD0\xB4", 10, "\xD1\x80\xD1\x84"),  // "приклад", "рф"
+    };
+    for (const std::string& host : hosts) {
+        SCOPED_TRACE(host.substr(0, 40));
+        auto ascii = url_detail::domain_to_ascii(host);
+        ASSERT_TRUE(ascii) << ascii.error();
+        EXPECT_LE(ascii->size(), url_detail::first_ascii_capacity(host.size()));
+        EXPECT_EQ(ascii->rfind("xn--", 0), 0u);
+    }
 }
 
 }  // namespace

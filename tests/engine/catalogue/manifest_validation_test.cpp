@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <stop_token>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace zelvora {
@@ -152,6 +157,112 @@ TEST(ManifestValidation, SourcesAreFilteredAndTheBuiltInOneComesFirst) {
         {std::string(255, 'n'), "  https://i.example/y/  "},
     };
     EXPECT_EQ(result->sources, expected);
+}
+
+// A source URL is parsed only up to 8 KiB; a longer one is dropped like any unusable source.
+TEST(ManifestValidation, DropsSourceUrlsLongerThanEightKilobytes) {
+    auto url_of = [](std::size_t bytes) {
+        std::string url = "https://a.example/";
+        while (url.size() + 2 <= bytes) url += "x/";
+        if (url.size() < bytes) url.insert(url.size() - 1, "y");
+        return url;
+    };
+    ASSERT_EQ(url_of(MAX_SOURCE_URL_BYTES).size(), 8192u);
+    ASSERT_EQ(url_of(MAX_SOURCE_URL_BYTES + 1).size(), 8193u);
+    Manifest m = catalogue();
+    m.sources = {{"longest", url_of(MAX_SOURCE_URL_BYTES)}, {"too long", url_of(MAX_SOURCE_URL_BYTES + 1)}};
+    auto result = validate_manifest(m, kBase);
+    ASSERT_TRUE(result) << result.error();
+    ASSERT_EQ(result->sources.size(), 2u);
+    EXPECT_EQ(result->sources[1].name, "longest");
+}
+
+// Sources whose hosts are thousands of one-letter Cyrillic labels: each costs milliseconds to
+// convert, each is refused for its query.
+std::vector<Source> slow_sources(std::size_t count) {
+    std::string url = "https://";
+    while (url.size() + 3 + 6 < MAX_SOURCE_URL_BYTES) url += "\xD0\xB4.";  // "д."
+    url += "com/?q";
+    return std::vector<Source>(count, Source{"slow", url});
+}
+
+TEST(ManifestValidation, AStopIsSeenBeforeTheSourcesAreJudged) {
+    Manifest m = catalogue();
+    m.sources = slow_sources(3);
+    std::stop_source stop;
+    stop.request_stop();
+    auto result = validate_manifest(m, kBase, stop.get_token());
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "ZELVORA_CANCELLED");
+}
+
+// A stop while the sources are judged answers within one source's work, not after all of them.
+TEST(ManifestValidation, AStopIsSeenBetweenSources) {
+    Manifest m = catalogue();
+    m.sources = slow_sources(3000);  // seconds of work
+    std::stop_source stop;
+    // Moved in, so that no copy of the sources delays the first test of the stop.
+    using Clock = std::chrono::steady_clock;
+    std::atomic<Clock::rep> stopped_at{0};
+    std::jthread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        stopped_at = Clock::now().time_since_epoch().count();
+        stop.request_stop();
+    });
+    auto result = validate_manifest(std::move(m), kBase, stop.get_token());
+    const auto answered_at = Clock::now();
+    stopper.join();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "ZELVORA_CANCELLED");
+    const auto latency = answered_at - Clock::time_point(Clock::duration(stopped_at.load()));
+    EXPECT_LT(latency, std::chrono::milliseconds(1000));
+}
+
+// Reading with the limits that validation allows gives the same result as reading everything,
+// for catalogues whose lists are far too long and for sources that normalisation filters.
+TEST(ManifestValidation, ReadingOnlyWhatValidationNeedsChangesNoResult) {
+    const std::string head = R"({"schema":1,"version":")" + kVersion + R"(","launch":"system/l2.exe","files":[)";
+    const std::string launch = R"(["system/l2.exe",1,")" + kDigest + "\"]";
+    auto many = [](std::size_t count, auto item) {
+        std::string out;
+        for (std::size_t i = 0; i < count; ++i) out += "," + item(i);
+        return out;
+    };
+    auto file = [](std::size_t i) { return "[\"f/" + std::to_string(i) + "\",1,\"" + kDigest + "\"]"; };
+    auto source = [](std::size_t i) {
+        static const char* const urls[] = {"https://a.example/", "http://b.example/", "https://zelvora.com/updater/",
+                                           "https://c.example/?", "https://ZELVORA.com/updater/", "https://d.example/x"};
+        return "[\"s" + std::to_string(i) + "\",\"" + urls[i % 6] + "\"]";
+    };
+    auto quoted = [](std::size_t i) { return "\"f/" + std::to_string(i % 3) + "\""; };
+    const std::vector<std::pair<const char*, std::string>> documents = {
+        {"ordinary", head + launch + many(5, file) + R"(],"sources":[)" + source(0) + many(30, source) +
+                         R"(],"latest_patch_files":["f/1","f/2"]})"},
+        {"one file too many", head + launch + many(MAX_CATALOGUE_FILES, file) + R"(],"sources":[]})"},
+        {"exactly the limit", head + launch + many(MAX_CATALOGUE_FILES - 1, file) + R"(],"sources":[]})"},
+        {"latest patch far too long",
+         head + launch + many(5, file) + R"(],"sources":[],"latest_patch_files":["f/0")" +
+             many(MAX_CATALOGUE_FILES + 5, quoted) + "]}"},
+        {"few sources", head + launch + R"(],"sources":[)" + source(2) + "," + source(4) + "]}"},
+    };
+    for (const auto& [name, document] : documents) {
+        SCOPED_TRACE(name);
+        auto whole = parse_manifest(document);
+        ASSERT_TRUE(whole) << whole.error();
+        auto limited = parse_manifest(document, catalogue_read_limits(kBase, {}));
+        ASSERT_TRUE(limited) << limited.error();
+        EXPECT_LE(limited->files.size(), MAX_CATALOGUE_FILES + 1);
+        EXPECT_LE(limited->latest_patch_files.size(), MAX_CATALOGUE_FILES + 1);
+        EXPECT_LE(limited->sources.size(), MAX_SOURCES - 1);
+        auto from_whole = validate_manifest(std::move(whole).value(), kBase);
+        auto from_limited = validate_manifest(std::move(limited).value(), kBase);
+        ASSERT_EQ(from_whole.ok(), from_limited.ok());
+        if (from_whole) {
+            EXPECT_EQ(*from_whole, *from_limited);
+        } else {
+            EXPECT_EQ(from_whole.error(), from_limited.error());
+        }
+    }
 }
 
 TEST(ManifestValidation, KeepsAtMostEightSources) {

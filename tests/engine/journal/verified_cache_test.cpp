@@ -142,6 +142,26 @@ TEST(ReadVerifiedCache, StreamsThroughTheSmallBufferUpToTheByteLimit) {
     EXPECT_EQ(endless.handed_out(), MAX_JSON_BYTES + 1);
 }
 
+// A cache longer than the quick check uses is judged without keeping its excess: one record
+// past the limit shows that it is too long, and a bad record anywhere still spoils it.
+TEST(ReadVerifiedCache, KeepsOneRecordPastTheLimitAndJudgesTheRest) {
+    std::string bytes = "[";
+    for (std::size_t i = 0; i < MAX_CACHE_RECORDS + 50; ++i) bytes += i == 0 ? R"(["a",1,"b"])" : R"(,["a",1,"b"])";
+    const std::string whole = bytes + "]";
+    StringSource source(whole);
+    auto entries = read_verified_cache(source);
+    ASSERT_TRUE(entries) << entries.error();
+    EXPECT_EQ(entries->size(), MAX_CACHE_RECORDS + 1);
+    EXPECT_EQ(entries->back(), (Entry{"a", 1, "b"}));
+
+    const std::string spoiled = bytes + R"(,["a",-1,"b"]])";
+    StringSource spoiled_source(spoiled);
+    auto refused = read_verified_cache(spoiled_source);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "invalid value: integer `-1`, expected u64 at line 1 column " +
+                                   std::to_string(spoiled.size() - 6));
+}
+
 TEST(SerializeEntryList, WritesTheCompactArray) {
     std::string out = "x";
     serialize_entry_list(kEntries, out);

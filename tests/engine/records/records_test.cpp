@@ -8,8 +8,10 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <stop_token>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace zelvora {
@@ -50,11 +52,15 @@ std::vector<Case> entry_cases() {
         {R"({"Path":"a","size":1,"sha256":"x"})", "missing field `path` at line 1 column 34"},
         {R"({"size":1,"sha256":"x"})", "missing field `path` at line 1 column 23"},
         {R"({})", "missing field `path` at line 1 column 2"},
-        // A repeated field fails right after the repeated key, before its value is looked at.
-        {R"({"path":"a","path":"b"})", "duplicate field `path` at line 1 column 18"},
-        {R"({"path":"a","path" :"b"})", "duplicate field `path` at line 1 column 18"},
-        {R"({"path":"a","size":1,"sha256":"x","path":5})", "duplicate field `path` at line 1 column 40"},
-        {R"({"size":1,"size":[)", "duplicate field `size` at line 1 column 16"},
+        // A repeated field fails one byte past the repeated key's closing quote, whatever that
+        // byte is, before its value is looked at.
+        {R"({"path":"a","path":"b"})", "duplicate field `path` at line 1 column 19"},
+        {R"({"path":"a","path" :"b"})", "duplicate field `path` at line 1 column 19"},
+        {R"({"path":"a","size":1,"sha256":"x","path":5})", "duplicate field `path` at line 1 column 41"},
+        {R"({"size":1,"size":[)", "duplicate field `size` at line 1 column 17"},
+        {R"({"size":7,"size"})", "duplicate field `size` at line 1 column 17"},
+        {"{\"size\":7,\"size\"\n:1}", "duplicate field `size` at line 2 column 0"},
+        {R"({"size":7,"size")", "duplicate field `size` at line 1 column 16"},
         {R"(["a",1,"x"])", "ok"},
         {R"(["a",1])", "invalid length 2, expected struct Entry with 3 elements at line 1 column 7"},
         {R"([])", "invalid length 0, expected struct Entry with 3 elements at line 1 column 2"},
@@ -149,7 +155,7 @@ std::vector<Case> manifest_cases() {
     {
         const std::string document = parts.object(R"(,"latest_patch_files":[])");
         add(document, "duplicate field `latest_patch_files` at line 1 column " +
-                          after_last(document, R"("latest_patch_files")"));
+                          after_last(document, R"("latest_patch_files":)"));
     }
     {
         CatalogueParts p = parts;
@@ -288,6 +294,65 @@ TEST(Manifest, ValuesOfBothForms) {
     EXPECT_EQ(two->schema, 2u);  // read here; refused when the catalogue is judged
 }
 
+// Past the kept count, list elements are read as strictly as the others and dropped: the first
+// ones stay, every error and its position stays, and the other lists are untouched.
+TEST(Manifest, ListsKeepTheirFirstElementsAndJudgeTheRest) {
+    CatalogueParts parts;
+    parts.files = R"([["a",1,"x"],["b",2,"y"],["c",3,"z"],["d",4,"w"]])";
+    parts.sources = R"([["1","u1"],["2","u2"],["3","u3"]])";
+    parts.patch = R"(["p","q","r","s","t"])";
+    auto kept = parse_manifest(parts.object(), ManifestReadLimits{2});
+    ASSERT_TRUE(kept) << kept.error();
+    EXPECT_EQ(kept->files, (std::vector<Entry>{{"a", 1, "x"}, {"b", 2, "y"}}));
+    EXPECT_EQ(kept->latest_patch_files, (std::vector<std::string>{"p", "q"}));
+    EXPECT_EQ(kept->sources.size(), 3u);
+
+    const std::vector<std::pair<std::string, std::string>> broken_tails = {
+        {R"([["a",1,"x"],["b",2,"y"],["c",3]])", ""},
+        {R"([["a",1,"x"],["b",2,"y"],{"path":"c","size":-1,"sha256":"z"}])", ""},
+        {R"([["a",1,"x"],["b",2,"y"],{"path":"c","path":"d"}])", ""},
+        {R"([["a",1,"x"],["b",2,"y"],"c"])", ""},
+        {R"([["a",1,"x"],["b",2,"y"],["c",3,"z"],])", ""},
+        {R"([["a",1,"x"],["b",2,"y"],["c",3,"z","w"]])", ""},
+        {R"([["a",1,"x"],["b",2,"y"],["c",3,"z"]])", R"(["p","q",5])"},
+        {R"([["a",1,"x"],["b",2,"y"],["c",3,"z"]])", R"(["p","q","\x"])"},
+    };
+    for (const auto& [files, patch] : broken_tails) {
+        CatalogueParts broken = parts;
+        broken.files = files;
+        if (!patch.empty()) broken.patch = patch;
+        const std::string document = broken.object();
+        SCOPED_TRACE(document);
+        const std::string everything = manifest_outcome(document);
+        ASSERT_NE(everything, "ok");
+        auto bounded = parse_manifest(document, ManifestReadLimits{2});
+        ASSERT_FALSE(bounded);
+        EXPECT_EQ(bounded.error(), everything);
+    }
+}
+
+// A stop is seen between the elements of the catalogue's lists and answers without a position.
+TEST(Manifest, AStopEndsTheReadBetweenListElements) {
+    std::stop_source stop;
+    stop.request_stop();
+    CatalogueParts parts;
+    auto stopped = parse_manifest(parts.object(), ManifestReadLimits{kKeepAllElements, stop.get_token()});
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error(), "ZELVORA_CANCELLED");
+
+    auto not_stopped = parse_manifest(parts.object(), ManifestReadLimits{kKeepAllElements, std::stop_source().get_token()});
+    EXPECT_TRUE(not_stopped) << not_stopped.error();
+}
+
+// A 16 MiB text where a number belongs is quoted in the message by its first 100 bytes only.
+TEST(Manifest, AHugeFoundTextMakesAShortMessage) {
+    CatalogueParts parts;
+    parts.schema = "\"" + std::string(16 << 20, 's') + "\"";
+    const std::string message = manifest_outcome(parts.object());
+    EXPECT_EQ(message, "invalid type: string \"" + std::string(100, 's') + "\"\u2026, expected u32 at line 1 column " +
+                           std::to_string(10 + parts.schema.size()));
+}
+
 // Records read through a small buffer give the same outcome as from memory.
 TEST(Records, StreamingMatchesMemory) {
     for (const std::size_t buffer_size : {1, 7}) {
@@ -385,6 +450,23 @@ TEST(EntryList, ReadingRules) {
             EXPECT_EQ(list.error().text(), c.expected);
         }
     }
+}
+
+TEST(EntryList, KeepsTheFirstRecordsAndJudgesTheRest) {
+    const std::vector<Entry> entries = sample_entries(5);
+    const std::string content = serialize_list(entries);
+    testing::StringSource source(content, 3);
+    JsonReader reader(source, {7, 1 << 20, "too long"});
+    auto list = read_entry_list(reader, 2);
+    ASSERT_TRUE(list) << list.error().text();
+    EXPECT_EQ(*list, std::vector<Entry>(entries.begin(), entries.begin() + 2));
+
+    const std::string broken = content.substr(0, content.size() - 1) + R"(,{"path":"x","size":1}])";
+    testing::StringSource broken_source(broken, 3);
+    JsonReader broken_reader(broken_source, {7, 1 << 20, "too long"});
+    auto failed = read_entry_list(broken_reader, 2);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().text(), "missing field `sha256` at line 1 column " + std::to_string(broken.size() - 1));
 }
 
 TEST(EntryList, TooLongFails) {
