@@ -6,4 +6,6 @@ add_test(NAME shell_end_to_end
           ${CMAKE_SOURCE_DIR}/tests/e2e/run_e2e.sh
           $<TARGET_FILE:zelvora-launcher> $<TARGET_FILE:zelvora-launcher-e2e>
           ${CMAKE_SOURCE_DIR}/tests/e2e/page ${CMAKE_BINARY_DIR}/e2e-screenshots)
-set_tests_properties(shell_end_to_end PROPERTIES TIMEOUT 120)
+# It starts web processes of its own and waits on what a screen shows: it runs alone, with
+# room to spare on a busy machine.
+set_tests_properties(shell_end_to_end PROPERTIES TIMEOUT ${ZELVORA_HEAVY_TEST_TIMEOUT} RUN_SERIAL TRUE)
