@@ -85,7 +85,8 @@ TEST_F(ManifestFetch, StatusAnswers) {
 TEST_F(ManifestFetch, BodyLimitIsExactly64MiB) {
     std::string body = kCatalogue;
     body.resize(MAX_JSON_BYTES, ' ');
-    ScriptedReply exact = ScriptedReply::text(200, body);
+    ScriptedReply exact;
+    for (std::size_t at = 0; at < body.size(); at += 1 << 20) exact.chunks.push_back(body.substr(at, 1 << 20));
     exact.framing = Framing::Chunked;  // no length announced: the limit holds while reading
     server.route(kCataloguePath, std::move(exact));
     auto accepted = fetch();
