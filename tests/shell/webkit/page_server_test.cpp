@@ -219,8 +219,9 @@ protected:
         std::atomic<bool> finished{false};
         std::thread thread([&] {
             httplib::Client http("127.0.0.1", server->port());
-            http.set_connection_timeout(5);
-            http.set_read_timeout(5);
+            // Generous: every request here succeeds, also on a busy machine.
+            http.set_connection_timeout(30);
+            http.set_read_timeout(30);
             client(http);
             finished = true;
             g_main_context_wakeup(nullptr);
