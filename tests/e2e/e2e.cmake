@@ -6,12 +6,13 @@ add_test(NAME shell_end_to_end
           ${CMAKE_SOURCE_DIR}/tests/e2e/run_e2e.sh
           $<TARGET_FILE:zelvora-launcher> $<TARGET_FILE:zelvora-launcher-e2e>
           ${CMAKE_SOURCE_DIR}/tests/e2e/page ${CMAKE_BINARY_DIR}/e2e-screenshots)
-set_tests_properties(shell_end_to_end PROPERTIES TIMEOUT 120)
+# The end-to-end tests start web processes of their own and wait on what a screen shows: each
+# runs alone, with room to spare on a busy machine.
+set_tests_properties(shell_end_to_end PROPERTIES TIMEOUT ${ZELVORA_HEAVY_TEST_TIMEOUT} RUN_SERIAL TRUE)
 
 # The game commands end to end: the launcher with the game test page against the local demo site.
 add_test(NAME game_end_to_end
   COMMAND xvfb-run -a -s "-screen 0 1280x1024x24"
           ${CMAKE_SOURCE_DIR}/tests/e2e/run_game_e2e.sh
           $<TARGET_FILE:zelvora-launcher-e2e> $<TARGET_FILE:demo_site> ${CMAKE_SOURCE_DIR}/tests/e2e/game_page)
-set_tests_properties(game_end_to_end PROPERTIES TIMEOUT 180 RESOURCE_LOCK end_to_end)
-set_tests_properties(shell_end_to_end PROPERTIES RESOURCE_LOCK end_to_end)
+set_tests_properties(game_end_to_end PROPERTIES TIMEOUT ${ZELVORA_HEAVY_TEST_TIMEOUT} RUN_SERIAL TRUE)

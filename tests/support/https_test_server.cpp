@@ -112,6 +112,15 @@ RecordedRequest record_of(const httplib::Request& request) {
 
 }  // namespace
 
+using SharedReply = std::shared_ptr<const ScriptedReply>;
+using ReplyMaker = std::function<SharedReply(const RecordedRequest&)>;
+
+ReplyMaker maker_of(Responder responder) {
+    return [responder = std::move(responder)](const RecordedRequest& request) {
+        return std::make_shared<const ScriptedReply>(responder(request));
+    };
+}
+
 struct HttpsServerState {
     TestPki pki;
     std::unique_ptr<httplib::SSLServer> server;
@@ -123,8 +132,9 @@ struct HttpsServerState {
     std::condition_variable stop_signal;
     bool stopping = false;
     bool stopped = false;
-    std::map<std::string, Responder, std::less<>> routes;
-    Responder fallback;
+    // Replies are shared, never copied: a scripted body may be tens of megabytes.
+    std::map<std::string, ReplyMaker, std::less<>> routes;
+    ReplyMaker fallback;
     std::vector<RecordedRequest> requests;
 
     // Waits for `duration` unless the server stops first; false when it stops.
@@ -185,14 +195,15 @@ private:
 void answer(const std::shared_ptr<HttpsServerState>& state, const httplib::Request& request,
             httplib::Response& response) {
     RecordedRequest record = record_of(request);
-    Responder responder;
+    ReplyMaker maker;
     {
         std::lock_guard lock(state->mutex);
         state->requests.push_back(record);
         auto route = state->routes.find(record.path);
-        responder = route != state->routes.end() ? route->second : state->fallback;
+        maker = route != state->routes.end() ? route->second : state->fallback;
     }
-    auto reply = std::make_shared<const ScriptedReply>(responder ? responder(record) : ScriptedReply::text(404, ""));
+    // The maker runs outside the lock: a responder may take its time.
+    SharedReply reply = maker ? maker(record) : std::make_shared<const ScriptedReply>(ScriptedReply::text(404, ""));
 
     if (reply->head_delay.count() > 0 && !state->pause(reply->head_delay)) {
         response.status = 503;
@@ -249,12 +260,14 @@ HttpsTestServer::HttpsTestServer() : state_(std::make_shared<HttpsServerState>()
 
     auto* accepted = &state_->accepted;
     server.new_task_queue = [accepted] { return new CountingTaskQueue(*accepted, 8); };
-    // Short server-side waits bound how long a connection that the client keeps open can
-    // delay shutdown; many requests per connection so that reuse is the client's choice.
+    // Short server-side waits bound how long an idle connection that the client keeps open can
+    // delay shutdown; many requests per connection so that reuse is the client's choice. A
+    // write may wait longer: a client on a busy machine can fall behind a large body for a
+    // while without the test meaning it, and the clients go before the server.
     server.set_keep_alive_max_count(1000);
     server.set_keep_alive_timeout(2);
     server.set_read_timeout(2, 0);
-    server.set_write_timeout(2, 0);
+    server.set_write_timeout(15, 0);
     server.set_tcp_nodelay(true);
     std::weak_ptr<HttpsServerState> weak = state_;
     server.Get(".*", [weak](const httplib::Request& request, httplib::Response& response) {
@@ -289,17 +302,22 @@ void HttpsTestServer::stop() {
 }
 
 void HttpsTestServer::route(std::string path, ScriptedReply reply) {
-    route(std::move(path), [reply = std::move(reply)](const RecordedRequest&) { return reply; });
+    auto shared = std::make_shared<const ScriptedReply>(std::move(reply));
+    ReplyMaker maker = [shared](const RecordedRequest&) { return shared; };
+    std::lock_guard lock(state_->mutex);
+    state_->routes[std::move(path)] = std::move(maker);
 }
 
 void HttpsTestServer::route(std::string path, Responder responder) {
+    ReplyMaker maker = maker_of(std::move(responder));
     std::lock_guard lock(state_->mutex);
-    state_->routes[std::move(path)] = std::move(responder);
+    state_->routes[std::move(path)] = std::move(maker);
 }
 
 void HttpsTestServer::fallback(Responder responder) {
+    ReplyMaker maker = maker_of(std::move(responder));
     std::lock_guard lock(state_->mutex);
-    state_->fallback = std::move(responder);
+    state_->fallback = std::move(maker);
 }
 
 const std::string& HttpsTestServer::ca_pem() const { return state_->pki.ca_pem; }

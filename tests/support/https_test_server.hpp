@@ -78,7 +78,8 @@ public:
     HttpsTestServer& operator=(const HttpsTestServer&) = delete;
 
     // GET of exactly this path (query ignored) answers with the reply, or with what the
-    // responder makes of the request (it runs on a server thread).
+    // responder makes of the request (it runs on a server thread). A fixed reply is kept once
+    // and shared by every request: a large body is never copied on its way out.
     void route(std::string path, ScriptedReply reply);
     void route(std::string path, Responder responder);
     // Paths without a route; by default an empty 404.

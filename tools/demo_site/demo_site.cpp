@@ -21,6 +21,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <sys/socket.h>
+
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -138,14 +140,21 @@ int main(int argc, char** argv) {
         res.set_content(release->executable, "application/octet-stream");
     });
 
+    // The port must be ours alone: without SO_REUSEPORT (cpp-httplib's default) a second
+    // listener on it is refused instead of sharing the connections with whatever holds it.
+    server.set_socket_options([](int socket) {
+        int yes = 1;
+        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    if (!server.bind_to_port("127.0.0.1", port)) {
+        std::fprintf(stderr, "demo site: cannot listen on 127.0.0.1:%d (is another program using the port?)\n", port);
+        return 1;
+    }
     running_server = &server;
     std::signal(SIGINT, stop_on_signal);
     std::signal(SIGTERM, stop_on_signal);
+    // Printed only once the port is ours: scripts/run waits for this line.
     std::printf("demo site: %s\n", origin.c_str());
     std::fflush(stdout);
-    if (!server.listen("127.0.0.1", port)) {
-        std::fprintf(stderr, "demo site: cannot listen on 127.0.0.1:%d\n", port);
-        return 1;
-    }
-    return 0;
+    return server.listen_after_bind() ? 0 : 1;
 }

@@ -1,11 +1,18 @@
 // Builds a game folder of about 2 GiB (a few hundred large files and 20,000 small ones) with its
 // catalogue, then times the full check against sha256sum over the same files (page cache warm
-// for both) and a quick check whose cache vouches for every file. The last line is the summary.
+// for both) and a quick check whose cache vouches for every file. The check is single-threaded,
+// so its ceiling is one core's SHA-256: the same run measures OpenSSL's digest over a buffer in
+// memory, fed in the check's read size, and sets the full check's throughput against it. The
+// last line is the summary.
 
 #include "support/peak_memory.hpp"
 #include "engine/check/folder_check.hpp"
+#include "engine/hashing/hash_file.hpp"
 #include "engine/hashing/sha256.hpp"
 
+#include <openssl/evp.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +76,32 @@ zelvora::Manifest build_client(const fs::path& folder) {
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
+// OpenSSL's SHA-256 on this thread over one buffer of the check's read size that stays in the
+// cache, in MB/s (10^6 bytes): the best of a few rounds of about half a second each.
+double in_memory_sha256_mb_per_second() {
+    std::string buffer(zelvora::HASH_CHUNK_BYTES, '\0');
+    fill(buffer, 7);
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    if (!context) std::abort();
+    double best = 0;
+    for (int round = 0; round < 5; ++round) {
+        EVP_DigestInit_ex(context, EVP_sha256(), nullptr);
+        std::uint64_t bytes = 0;
+        const auto start = Clock::now();
+        while (Clock::now() - start < std::chrono::milliseconds(500)) {
+            for (int i = 0; i < 16; ++i) EVP_DigestUpdate(context, buffer.data(), buffer.size());
+            bytes += 16 * buffer.size();
+        }
+        const double seconds = seconds_since(start);
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(context, digest, &length);
+        best = std::max(best, bytes / seconds / 1e6);
+    }
+    EVP_MD_CTX_free(context);
+    return best;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,7 +146,12 @@ int main(int argc, char** argv) {
     const double reference_seconds = seconds_since(start);
 
     fs::remove_all(root);
-    std::printf("check: full %.2f s, sha256sum %.2f s, ratio %.2f, quick %.0f ms, peak %.1f MiB\n", full_seconds,
-                reference_seconds, full_seconds / reference_seconds, quick_ms, peak_mib);
+    const double limit_mb_per_second = in_memory_sha256_mb_per_second();
+    const double full_mb_per_second = total / full_seconds / 1e6;
+    std::printf("full check %.0f MB/s over %llu bytes\n", full_mb_per_second, static_cast<unsigned long long>(total));
+    std::printf("check: full %.2f s, sha256sum %.2f s, ratio %.2f, quick %.0f ms, peak %.1f MiB, limit %.0f MB/s, "
+                "of limit %.2f\n",
+                full_seconds, reference_seconds, full_seconds / reference_seconds, quick_ms, peak_mib,
+                limit_mb_per_second, full_mb_per_second / limit_mb_per_second);
     return 0;
 }

@@ -127,13 +127,16 @@ Result<CheckResult> run_check(CheckMode mode, std::filesystem::path folder, Mani
     auto last_report = env.now();
 
     const CataloguePathMap paths = map_catalogue_paths(files);
+    // Catalogues list the files of a folder together: walking to the folder once for all of
+    // them saves most of the system calls per small file.
+    ResolvedFolderCache folders;
     std::uint64_t checked = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!verified(i)) continue;
         if (stop.stop_requested()) return fail(cancelled_error());
         ++checked;
         const Entry& entry = files[i];
-        auto path = resolve_in_game_folder(result.folder, entry.path, faults);
+        auto path = resolve_in_game_folder(result.folder, entry.path, faults, &folders);
         if (!path) return fail(std::move(path).error());
         auto needed = check_file(*path, entry, paths, result.client_language, stop);
         if (!needed) return fail(std::move(needed).error());

@@ -45,7 +45,7 @@ Result<UniqueFd, std::string> open_game_folder(const std::filesystem::path& fold
 }  // namespace
 
 Result<GamePath, std::string> resolve_in_game_folder(const std::filesystem::path& folder, std::string_view relative,
-                                                     const FileFaults* faults) {
+                                                     const FileFaults* faults, ResolvedFolderCache* cache) {
     auto blocked = [&] { return fail(std::string(kPathBlockedText) + std::string(relative)); };
 
     std::vector<std::string> folders = split_at_slashes(relative);
@@ -58,17 +58,41 @@ Result<GamePath, std::string> resolve_in_game_folder(const std::filesystem::path
     std::string leaf = std::move(folders.back());
     folders.pop_back();
 
+    // Set below: the folder part as written, and the index of the first piece to walk.
+    std::string_view folder_text;
+    std::size_t first = 0;
     auto answer = [&](UniqueFd base, std::size_t first_missing) {
+        if (cache && first == 0 && base && first_missing == folders.size()) {
+            // Every folder on the way exists and was opened without following a link: remember
+            // the last one for the next path there.
+            const int copy = ::fcntl(base.get(), F_DUPFD_CLOEXEC, 0);
+            if (copy >= 0) {
+                cache->game_folder_ = folder;
+                cache->folder_ = std::string(folder_text);
+                cache->descriptor_ = UniqueFd(copy);
+            }
+        }
         std::vector<std::string> missing(folders.begin() + static_cast<std::ptrdiff_t>(first_missing), folders.end());
         return GamePath(std::move(joined), AnchoredPath(std::move(base), std::move(missing), std::move(leaf), faults));
     };
 
-    auto root = open_game_folder(folder);
-    if (!root) return fail(std::move(root).error());
-    if (!root->valid()) return answer(UniqueFd(), 0);
-    UniqueFd dir = std::move(*root);
+    // The folder part as written; a cached descriptor serves only the very same text.
+    const std::size_t last_slash = relative.rfind('/');
+    folder_text = last_slash == std::string_view::npos ? std::string_view() : relative.substr(0, last_slash);
+    UniqueFd dir;
+    if (cache && cache->descriptor_ && cache->folder_ == folder_text && cache->game_folder_ == folder) {
+        const int copy = ::fcntl(cache->descriptor_.get(), F_DUPFD_CLOEXEC, 0);
+        if (copy < 0) return fail(IoError::from_errno(errno).description());
+        dir = UniqueFd(copy);
+        first = folders.size();
+    } else {
+        auto root = open_game_folder(folder);
+        if (!root) return fail(std::move(root).error());
+        if (!root->valid()) return answer(UniqueFd(), 0);
+        dir = std::move(*root);
+    }
 
-    for (std::size_t index = 0; index <= folders.size(); ++index) {
+    for (std::size_t index = first; index <= folders.size(); ++index) {
         const bool last = index == folders.size();
         const std::string& piece = last ? leaf : folders[index];
         if (piece.empty()) {

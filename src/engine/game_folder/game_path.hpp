@@ -34,12 +34,31 @@ private:
     AnchoredPath location_;
 };
 
+// The descriptor of the folder that the last resolution walked to, for a caller that resolves
+// many paths of the same folders one after another (the check): the next path in that folder
+// starts from it instead of walking from the game folder again. The folder was opened without
+// following a link, so the descriptor stays on the folder that was checked. One per operation.
+class ResolvedFolderCache {
+public:
+    ResolvedFolderCache() = default;
+    ResolvedFolderCache(const ResolvedFolderCache&) = delete;
+    ResolvedFolderCache& operator=(const ResolvedFolderCache&) = delete;
+
+private:
+    friend Result<GamePath, std::string> resolve_in_game_folder(const std::filesystem::path&, std::string_view,
+                                                                const FileFaults*, ResolvedFolderCache*);
+    std::filesystem::path game_folder_;
+    std::string folder_;  // the relative folder, as the paths write it
+    UniqueFd descriptor_;
+};
+
 // Resolves `relative` ("/" between components, every piece taken, empty ones too) below the
 // game folder. Refuses a game folder that is not a folder ("Недопустима папка гри."), and a link
 // anywhere on the way, a non-folder before the last component or a folder as the last one
 // ("Шлях перекритий посиланням або папкою: " + relative). The first missing component ends the
 // checks: nothing below it exists either. Creates nothing.
 Result<GamePath, std::string> resolve_in_game_folder(const std::filesystem::path& folder, std::string_view relative,
-                                                     const FileFaults* faults = nullptr);
+                                                     const FileFaults* faults = nullptr,
+                                                     ResolvedFolderCache* cache = nullptr);
 
 }  // namespace zelvora

@@ -28,7 +28,8 @@ Result<bool> hash_file(const GamePath& path, std::span<const Entry> candidates, 
     for (const Entry& candidate : candidates) size_fits = size_fits || candidate.size == size;
     if (!size_fits) return false;
 
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // A file of one read gains nothing from a larger read-ahead: spare the system call.
+    if (size > HASH_CHUNK_BYTES) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     Sha256 sha;
     const auto buffer = std::make_unique_for_overwrite<char[]>(HASH_CHUNK_BYTES);
     for (;;) {

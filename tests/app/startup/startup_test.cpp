@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,9 @@ struct FolderCase {
     bool program_known = true;
     const char* expected;                        // "remembered", "launcher" or "default"
 };
+
+// Test listings (and CTest's) show the case by its name, not as raw bytes.
+void PrintTo(const FolderCase& c, std::ostream* out) { *out << c.name; }
 
 class GameFolderChoice : public ::testing::TestWithParam<FolderCase> {};
 

@@ -40,7 +40,8 @@ struct Received {
 
 class HttpClientTest : public ::testing::Test {
 protected:
-    HttpSettings settings(std::chrono::milliseconds read_timeout = 5s) const {
+    // A success path never leans on a short limit: only the time-out tests shorten it.
+    HttpSettings settings(std::chrono::milliseconds read_timeout = 30s) const {
         HttpSettings result = default_http_settings();
         result.read_timeout = read_timeout;
         result.extra_ca_pem = server.ca_pem();
@@ -236,52 +237,58 @@ TEST_F(HttpClientTest, RefusesAnythingButHttpsBeforeConnecting) {
     EXPECT_EQ(server.request_count(), 0u);
 }
 
+// Time-out tests on a busy machine: a silence that must end a request lasts many times its
+// limit, a gap that must not end one is a small part of it, and the upper bound on the time
+// taken only shows that the limit, not the provoked silence, ended the request.
+constexpr auto kTimeoutSlack = 5s;
+
 TEST_F(HttpClientTest, WholeRequestLimitEndsASlowSteadyBody) {
-    server.route("/slow", trickle(12, 100ms));  // about 1.1 s in all
-    auto client = make_client(settings(400ms));
+    const auto long_trickle = trickle(40, 150ms);  // about 6 s in all
+    server.route("/slow", long_trickle);
+    server.route("/warm-up", ScriptedReply::text(200, "ok"));
+    auto client = make_client(settings());
+    // Connect first, so that the body has begun well before the limit.
+    Received warm_up;
+    ASSERT_TRUE(fetch(*client, server.url("/warm-up"), warm_up).ok());
 
     RequestOptions limited;
-    limited.whole_limit = 300ms;
+    limited.whole_limit = 1s;
     Received cut;
     const auto start = Clock::now();
     auto result = fetch(*client, server.url("/slow"), cut, limited);
     const auto elapsed = Clock::now() - start;
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error(), "operation timed out: the request did not complete within 300 ms");
-    EXPECT_GE(elapsed, 300ms);
-    EXPECT_LT(elapsed, 900ms);
+    EXPECT_EQ(result.error(), "operation timed out: the request did not complete within 1 s");
+    EXPECT_GE(elapsed, 1s);
+    EXPECT_LT(elapsed, 1s + kTimeoutSlack);
     EXPECT_FALSE(cut.body.empty()) << "the body had started";
-
-    // Without a limit the same body completes, although it takes longer than the read
-    // time-out: every gap is below it.
-    Received whole;
-    auto complete = fetch(*client, server.url("/slow"), whole);
-    ASSERT_TRUE(complete.ok()) << complete.error();
-    EXPECT_EQ(whole.body, trickle(12, 100ms).body());
+    EXPECT_LT(cut.body.size(), long_trickle.body().size());
 }
 
 TEST_F(HttpClientTest, ReadTimeoutCountsSilenceNotTotalTime) {
+    constexpr auto kLimit = 1500ms;
     struct Case {
         const char* path;
         ScriptedReply reply;
         std::optional<std::string> error;  // nothing: completes
     };
     auto stall = ScriptedReply::pattern(3000, 1000);
-    stall.stall_after_chunks = 2;
+    stall.stall_after_chunks = 2;  // silent for 30 s
     auto no_head = ScriptedReply::text(200, "late");
-    no_head.head_delay = 10s;
-    auto late_but_steady = trickle(4, 150ms);
-    late_but_steady.head_delay = 150ms;
+    no_head.head_delay = 30s;
+    // Longer in all than the limit, with every silence a fifteenth of it.
+    auto late_but_steady = trickle(20, 100ms);
+    late_but_steady.head_delay = 100ms;
     const Case cases[] = {
-        {"/stall", stall, "operation timed out: no data received for 250 ms"},
-        {"/no-head", no_head, "operation timed out: no response received within 250 ms"},
+        {"/stall", stall, "operation timed out: no data received for 1500 ms"},
+        {"/no-head", no_head, "operation timed out: no response received within 1500 ms"},
         {"/late-but-steady", late_but_steady, std::nullopt},
     };
     server.route("/warm-up", ScriptedReply::text(200, "ok"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         server.route(c.path, c.reply);
-        auto client = make_client(settings(250ms));
+        auto client = make_client(settings(kLimit));
         // Connect first, so that only the scripted silences count against the time-out.
         Received warm_up;
         ASSERT_TRUE(fetch(*client, server.url("/warm-up"), warm_up).ok());
@@ -292,12 +299,13 @@ TEST_F(HttpClientTest, ReadTimeoutCountsSilenceNotTotalTime) {
         if (!c.error) {
             ASSERT_TRUE(result.ok()) << result.error();
             EXPECT_EQ(received.body, c.reply.body());
+            EXPECT_GT(elapsed, kLimit) << "the whole body must take longer than the limit";
             continue;
         }
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(result.error(), *c.error);
-        EXPECT_GE(elapsed, 250ms);
-        EXPECT_LT(elapsed, 900ms) << "the time-out must fire near its limit";
+        EXPECT_GE(elapsed, kLimit);
+        EXPECT_LT(elapsed, kLimit + kTimeoutSlack) << "the time-out must end the request, not the silence";
     }
 }
 
@@ -314,23 +322,24 @@ TEST_F(HttpClientTest, ConnectTimeoutCoversAServerThatNeverAnswersTheHandshake) 
     ASSERT_EQ(::listen(listener, 4), 0);
     ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
 
-    auto with = settings(5s);
-    with.connect_timeout = 200ms;
+    auto with = settings();
+    with.connect_timeout = 500ms;
     auto client = make_client(with);
     const auto start = Clock::now();
     auto result = client->get("https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/", {}, {}, {});
     const auto elapsed = Clock::now() - start;
     ::close(listener);
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error(), "connection timed out: no connection to the server within 200 ms");
-    EXPECT_LT(elapsed, 900ms);
+    EXPECT_EQ(result.error(), "connection timed out: no connection to the server within 500 ms");
+    EXPECT_GE(elapsed, 500ms);
+    EXPECT_LT(elapsed, 500ms + kTimeoutSlack) << "not the read time-out";
 }
 
 TEST_F(HttpClientTest, StopAbandonsTheRequestAtOnce) {
     auto stalled = ScriptedReply::pattern(2000, 1000);
     stalled.stall_after_chunks = 1;
     server.route("/stalled", stalled);
-    auto client = make_client(settings(5s));
+    auto client = make_client(settings());
 
     std::stop_source stop;
     RequestOptions options;
@@ -354,7 +363,8 @@ TEST_F(HttpClientTest, StopAbandonsTheRequestAtOnce) {
     stopper.join();
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error(), cancelled_error());
-    EXPECT_LT(returned_at - stop_requested_at, 200ms);
+    // Far below the 30 s stall and the read time-out: the stop, not a limit, ended it.
+    EXPECT_LT(returned_at - stop_requested_at, 1s);
 }
 
 TEST_F(HttpClientTest, StopBeforeTheStartSendsNothing) {

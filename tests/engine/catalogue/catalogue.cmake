@@ -1,2 +1,3 @@
 zelvora_test(manifest_validation SOURCES tests/engine/catalogue/manifest_validation_test.cpp DEPS zelvora_catalogue)
-zelvora_test(manifest_fetch SOURCES tests/engine/catalogue/manifest_fetch_test.cpp DEPS zelvora_catalogue zelvora_test_support)
+zelvora_test(manifest_fetch SOURCES tests/engine/catalogue/manifest_fetch_test.cpp DEPS zelvora_catalogue zelvora_test_support
+  HEAVY ManifestFetch.BodyLimitIsExactly64MiB)

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace zelvora {
 namespace {
@@ -35,7 +36,7 @@ protected:
         SiteSettings s = default_site_settings();
         s.origin = server.origin();
         s.http.extra_ca_pem = server.ca_pem();
-        s.http.read_timeout = 2s;
+        s.http.read_timeout = 30s;  // a success path never leans on a short limit
         return s;
     }
 
@@ -84,14 +85,15 @@ TEST_F(ManifestFetch, StatusAnswers) {
 TEST_F(ManifestFetch, BodyLimitIsExactly64MiB) {
     std::string body = kCatalogue;
     body.resize(MAX_JSON_BYTES, ' ');
-    ScriptedReply exact = ScriptedReply::text(200, body);
+    ScriptedReply exact;
+    for (std::size_t at = 0; at < body.size(); at += 1 << 20) exact.chunks.push_back(body.substr(at, 1 << 20));
     exact.framing = Framing::Chunked;  // no length announced: the limit holds while reading
-    server.route(kCataloguePath, exact);
+    server.route(kCataloguePath, std::move(exact));
     auto accepted = fetch();
     EXPECT_TRUE(accepted) << accepted.error();
 
     body += ' ';
-    server.route(kCataloguePath, ScriptedReply::text(200, body));
+    server.route(kCataloguePath, ScriptedReply::text(200, std::move(body)));
     auto refused = fetch();
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), catalogue_message::kTooLarge);
@@ -111,18 +113,17 @@ TEST_F(ManifestFetch, ReaderAndValidationErrorsPassThrough) {
     EXPECT_EQ(unknown.error(), catalogue_message::kUnknownStructure);
 }
 
-// A body that keeps arriving slowly: the quick check's whole-request limit ends it, while
-// the full check's fetch, which has only the read time-out, completes.
+// A body that keeps arriving slowly, for three times the quick check's whole-request limit:
+// that limit ends it, while the full check's fetch, which has only the read time-out, completes.
 TEST_F(ManifestFetch, QuickFetchHasAWholeRequestLimit) {
     ScriptedReply slow;
     for (std::size_t i = 0; i < kCatalogue.size(); i += kCatalogue.size() / 8 + 1) {
         slow.chunks.push_back(kCatalogue.substr(i, kCatalogue.size() / 8 + 1));
     }
-    slow.chunk_gap = 120ms;
+    slow.chunk_gap = 300ms;
     server.route(kCataloguePath, slow);
     SiteSettings settings = site();
-    settings.quick_catalogue_timeout = 300ms;
-    settings.http.read_timeout = 500ms;
+    settings.quick_catalogue_timeout = 800ms;
 
     auto quick = fetch_manifest(true, settings);
     ASSERT_FALSE(quick);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace zelvora {
@@ -182,23 +184,29 @@ TEST_F(FolderCheck, RewritesTheCacheOnlyAfterACleanCheck) {
 
 TEST_F(FolderCheck, StopDuringHashingEndsWithoutResultAndReleasesTheLock) {
     const Entry launch = put("system/l2.exe", "exe");
-    // A large sparse file: reading it costs no disk, hashing it takes a while.
-    const std::uint64_t big = 8ULL << 30;  // seconds of hashing at any speed
+    // A large sparse file: reading it costs no disk, hashing it takes tens of seconds.
+    const std::uint64_t big = 64ULL << 30;
     write_file(folder() / "data/big.bin", "");
     fs::resize_file(folder() / "data/big.bin", big);
     const Entry big_entry{"data/big.bin", big, std::string(64, '0')};
 
     std::stop_source stop;
-    std::jthread stopper([&] {
-        while (sink.count() == 0) std::this_thread::sleep_for(1ms);
+    std::atomic<std::chrono::steady_clock::time_point> stop_requested_at{};
+    std::jthread stopper([&](std::stop_token test_over) {
+        while (sink.count() == 0) {
+            if (test_over.stop_requested()) return;
+            std::this_thread::sleep_for(1ms);
+        }
         std::this_thread::sleep_for(20ms);
+        stop_requested_at = std::chrono::steady_clock::now();
         stop.request_stop();
     });
-    const auto started = std::chrono::steady_clock::now();
     auto result = full(catalogue({launch, big_entry}), stop.get_token());
+    const auto returned_at = std::chrono::steady_clock::now();
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "ZELVORA_CANCELLED");
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);  // well before the whole file was read
+    // One read after the stop, not the rest of the file.
+    EXPECT_LT(returned_at - stop_requested_at.load(), 2s);
     EXPECT_FALSE(fs::exists(folder() / ".zelvora-update.lock"));
 }
 

@@ -75,17 +75,48 @@ TEST_F(GameFolderTest, ResolvesOrRefusesEachPathByWhatStandsInTheWay) {
         {"../outside/x.bin", ""},
         {"missing/../../outside/x.bin", ""},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.relative));
-        auto resolved = resolve_in_game_folder(game, c.relative);
-        if (c.joined.empty()) {
-            ASSERT_FALSE(resolved);
-            EXPECT_EQ(resolved.error(), blocked(c.relative));
-        } else {
-            ASSERT_TRUE(resolved) << resolved.error();
-            EXPECT_EQ(resolved->path(), game / c.joined);
+    // The same answers with a folder cache shared by all the cases, twice over, so that every
+    // path also meets the folder its predecessor left in the cache.
+    ResolvedFolderCache cache;
+    for (ResolvedFolderCache* with : {static_cast<ResolvedFolderCache*>(nullptr), &cache, &cache}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.relative) + (with ? " (cached)" : ""));
+            auto resolved = resolve_in_game_folder(game, c.relative, nullptr, with);
+            if (c.joined.empty()) {
+                ASSERT_FALSE(resolved);
+                EXPECT_EQ(resolved.error(), blocked(c.relative));
+            } else {
+                ASSERT_TRUE(resolved) << resolved.error();
+                EXPECT_EQ(resolved->path(), game / c.joined);
+                const bool exists = fs::exists(game / c.joined);
+                auto reading = open_for_reading(resolved->location());
+                EXPECT_EQ(reading.ok(), exists);
+            }
         }
     }
+}
+
+TEST_F(GameFolderTest, ACachedFolderStaysTheOneThatWasChecked) {
+    write_file(game / "system/other.dat", "other");
+    ResolvedFolderCache cache;
+    ASSERT_TRUE(resolve_in_game_folder(game, "system/l2.exe", nullptr, &cache));
+    fs::rename(game / "system", game / "system.moved");
+    fs::create_directory_symlink(outside, game / "system");
+    write_file(outside / "other.dat", "elsewhere");
+
+    // Through the cache: the folder that was walked to, never the link now in its place.
+    auto cached = resolve_in_game_folder(game, "system/other.dat", nullptr, &cache);
+    ASSERT_TRUE(cached) << cached.error();
+    auto reading = open_for_reading(cached->location());
+    ASSERT_TRUE(reading);
+    char bytes[16] = {};
+    const ssize_t got = ::read(reading->get(), bytes, sizeof bytes);
+    ASSERT_GE(got, 0);
+    EXPECT_EQ(std::string(bytes, static_cast<std::size_t>(got)), "other");
+
+    // Another folder, or no cache, walks again and meets the link.
+    EXPECT_EQ(resolve_in_game_folder(game, "system/x/other.dat", nullptr, &cache).error(), blocked("system/x/other.dat"));
+    EXPECT_EQ(resolve_in_game_folder(game, "system/other.dat").error(), blocked("system/other.dat"));
 }
 
 TEST_F(GameFolderTest, RefusesAGameFolderThatIsNotAFolder) {

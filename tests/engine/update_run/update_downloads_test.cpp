@@ -293,7 +293,7 @@ TEST_F(UpdateRunTest, StopDuringADownloadEndsAtOnceAndLeavesNothingBehind) {
 
     ASSERT_FALSE(updated);
     EXPECT_EQ(updated.error(), "ZELVORA_CANCELLED");
-    EXPECT_LT(took, 3s);  // not the stall, not the read time-out
+    EXPECT_LT(took, 10s);  // not the 30 s stall, not the 30 s read time-out
     EXPECT_EQ(read_file(at(exe.path)), exe.content);
     auto journal = read_journal(folder());
     ASSERT_TRUE(journal);

@@ -126,7 +126,7 @@ protected:
         SiteSettings s = default_site_settings();
         s.origin = server.origin();
         s.http.extra_ca_pem = server.ca_pem();
-        s.http.read_timeout = 5s;
+        s.http.read_timeout = 30s;  // a success path never leans on a short limit
         return s;
     }
 

@@ -281,8 +281,9 @@ protected:
     void with_client(const std::function<void(httplib::Client&)>& client) {
         while_serving([&] {
             httplib::Client http("127.0.0.1", server->port());
-            http.set_connection_timeout(5);
-            http.set_read_timeout(5);
+            // Generous: every request here succeeds, also on a busy machine.
+            http.set_connection_timeout(30);
+            http.set_read_timeout(30);
             client(http);
         });
     }

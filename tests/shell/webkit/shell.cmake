@@ -13,11 +13,11 @@ target_include_directories(window_settings_test PRIVATE ${CMAKE_SOURCE_DIR}/test
 target_link_libraries(window_settings_test PRIVATE zelvora_shell GTest::gtest GTest::gtest_main)
 add_test(NAME shell_window_settings
   COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:window_settings_test>)
-set_tests_properties(shell_window_settings PROPERTIES TIMEOUT 180)
+set_tests_properties(shell_window_settings PROPERTIES TIMEOUT 180 RESOURCE_LOCK xvfb)
 
 # The folder dialog needs a display: run under xvfb-run as one test.
 add_executable(gtk_folder_picker_test ${CMAKE_SOURCE_DIR}/tests/shell/webkit/gtk_folder_picker_test.cpp)
 target_include_directories(gtk_folder_picker_test PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(gtk_folder_picker_test PRIVATE zelvora_shell GTest::gtest GTest::gtest_main)
 add_test(NAME gtk_folder_picker COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:gtk_folder_picker_test>)
-set_tests_properties(gtk_folder_picker PROPERTIES TIMEOUT 120)
+set_tests_properties(gtk_folder_picker PROPERTIES TIMEOUT 120 RESOURCE_LOCK xvfb)
