@@ -1,7 +1,10 @@
 // Build-time tool: packs every file of the page folder into one brotli stream each and writes
 // the program's asset table.
 //
-//   asset_packer <page-folder> <icon-file> <output-folder>
+//   asset_packer <page-folder> <icon-file> <output-folder> <site-origin>
+//
+// The page script names the site's origin in one line, `const SITE_ORIGIN = "...";`; the
+// packer writes <site-origin> there, so the page and the program share the build's one setting.
 //
 // Writes into <output-folder>:
 //   asset_data.bin  the streams one after another, then the icon file's bytes
@@ -37,6 +40,8 @@ namespace {
 
 constexpr int kWindowBits = 22;
 constexpr std::string_view kPageScript = "/updater.js";
+constexpr std::string_view kOriginLineStart = "\nconst SITE_ORIGIN = \"";
+constexpr std::string_view kOriginLineEnd = "\";\n";
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -136,7 +141,42 @@ std::string asm_literal(const std::string& text) {
     return literal + "\"";
 }
 
-std::vector<PackedFile> pack_folder(const fs::path& folder) {
+// A JavaScript string literal's content for a text: quotes, backslashes and control
+// characters escaped.
+std::string js_string_content(std::string_view text) {
+    std::string content;
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            content += '\\';
+            content += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            content += escaped;
+        } else {
+            content += static_cast<char>(c);
+        }
+    }
+    return content;
+}
+
+// The page script with the configured origin in its one SITE_ORIGIN line.
+Bytes with_site_origin(const Bytes& script, std::string_view origin) {
+    const std::string text(script.begin(), script.end());
+    const std::size_t start = text.find(kOriginLineStart);
+    if (start == std::string::npos || text.find(kOriginLineStart, start + 1) != std::string::npos) {
+        die("the page script must hold exactly one line `const SITE_ORIGIN = \"...\";`");
+    }
+    const std::size_t value = start + kOriginLineStart.size();
+    const std::size_t end = text.find(kOriginLineEnd, value);
+    if (end == std::string::npos || text.find('\n', value) < end) {
+        die("the page script's SITE_ORIGIN line does not end with `\";`");
+    }
+    const std::string replaced = text.substr(0, value) + js_string_content(origin) + text.substr(end);
+    return Bytes(replaced.begin(), replaced.end());
+}
+
+std::vector<PackedFile> pack_folder(const fs::path& folder, const std::string& site_origin) {
     if (!fs::is_directory(fs::symlink_status(folder))) die(folder.string() + " is not a folder");
 
     struct Pending {
@@ -155,9 +195,11 @@ std::vector<PackedFile> pack_folder(const fs::path& folder) {
 
         const std::string key = "/" + path.lexically_relative(folder).generic_string();
         const bool text = media_type->starts_with("text/");
-        pending.push_back({key, *media_type, std::async(std::launch::async, [path, text, key] {
-                               const Bytes input = read_file(path);
-                               std::string hash = key == kPageScript ? script_hash_source(input) : std::string();
+        pending.push_back({key, *media_type, std::async(std::launch::async, [path, text, key, &site_origin] {
+                               const bool script = key == kPageScript;
+                               const Bytes input = script ? with_site_origin(read_file(path), site_origin)
+                                                          : read_file(path);
+                               std::string hash = script ? script_hash_source(input) : std::string();
                                return std::make_pair(compress(input, text, key), std::move(hash));
                            })});
     }
@@ -171,8 +213,8 @@ std::vector<PackedFile> pack_folder(const fs::path& folder) {
     return files;
 }
 
-int run(const fs::path& folder, const fs::path& icon_path, const fs::path& output) {
-    const std::vector<PackedFile> files = pack_folder(folder);
+int run(const fs::path& folder, const fs::path& icon_path, const fs::path& output, const std::string& site_origin) {
+    const std::vector<PackedFile> files = pack_folder(folder, site_origin);
     const auto script = std::find_if(files.begin(), files.end(), [](const PackedFile& f) { return f.key == kPageScript; });
     if (script == files.end()) {
         die(folder.string() + " has no page script updater.js");
@@ -244,12 +286,12 @@ int run(const fs::path& folder, const fs::path& icon_path, const fs::path& outpu
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::cerr << "usage: asset_packer <page-folder> <icon-file> <output-folder>\n";
+    if (argc != 5) {
+        std::cerr << "usage: asset_packer <page-folder> <icon-file> <output-folder> <site-origin>\n";
         return 2;
     }
     try {
-        return run(argv[1], argv[2], argv[3]);
+        return run(argv[1], argv[2], argv[3], argv[4]);
     } catch (const std::exception& error) {
         std::cerr << "asset_packer: " << error.what() << "\n";
         return 1;

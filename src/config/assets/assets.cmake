@@ -10,9 +10,11 @@ file(GLOB_RECURSE zelvora_ui_files CONFIGURE_DEPENDS LIST_DIRECTORIES false ${CM
 set(zelvora_program_icon ${CMAKE_SOURCE_DIR}/icons/icon.ico)
 set(zelvora_assets_dir ${CMAKE_BINARY_DIR}/generated/assets)
 # A removed file leaves the inputs older than the outputs: the listing, rewritten only when
-# it changes, makes that a change too.
+# it changes, makes that a change too. The page script carries the site's origin, so the
+# listing names it as well.
 list(JOIN zelvora_ui_files "\n" zelvora_ui_listing)
-file(CONFIGURE OUTPUT ${zelvora_assets_dir}/page_files.txt CONTENT "${zelvora_ui_listing}\n")
+file(CONFIGURE OUTPUT ${zelvora_assets_dir}/page_files.txt
+  CONTENT "site origin ${SITE_ORIGIN}\n${zelvora_ui_listing}\n")
 set(zelvora_assets_outputs
   ${zelvora_assets_dir}/asset_data.bin
   ${zelvora_assets_dir}/asset_data.s
@@ -20,7 +22,7 @@ set(zelvora_assets_outputs
 
 add_custom_command(
   OUTPUT ${zelvora_assets_outputs}
-  COMMAND zelvora_asset_packer ${CMAKE_SOURCE_DIR}/ui ${zelvora_program_icon} ${zelvora_assets_dir}
+  COMMAND zelvora_asset_packer ${CMAKE_SOURCE_DIR}/ui ${zelvora_program_icon} ${zelvora_assets_dir} ${SITE_ORIGIN}
   DEPENDS zelvora_asset_packer ${zelvora_ui_files} ${zelvora_assets_dir}/page_files.txt ${zelvora_program_icon}
   COMMENT "Packing the page assets"
   VERBATIM)

@@ -4,6 +4,8 @@
 #include "config/assets/content_policy.hpp"
 #include "config/assets/decoded_asset.hpp"
 
+#include "build_config.hpp"
+
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
@@ -36,6 +38,23 @@ std::string sha256_hash_source(const std::vector<std::uint8_t>& bytes) {
     unsigned char base64[64] = {};
     const int length = EVP_EncodeBlock(base64, digest, static_cast<int>(size));
     return "'sha256-" + std::string(reinterpret_cast<char*>(base64), static_cast<std::size_t>(length)) + "'";
+}
+
+// The page script as the table holds it: the build writes the configured site origin into its
+// one SITE_ORIGIN line.
+std::vector<std::uint8_t> served_page_script() {
+    const std::vector<std::uint8_t> bytes = read_file(kPageFolder / "updater.js");
+    std::string script(bytes.begin(), bytes.end());
+    const std::string start = "\nconst SITE_ORIGIN = \"";
+    const std::size_t value = script.find(start) + start.size();
+    EXPECT_NE(value, std::string::npos + start.size());
+    script.replace(value, script.find('"', value) - value, build::kSiteOrigin);
+    return {script.begin(), script.end()};
+}
+
+// A page file as the table must give it back.
+std::vector<std::uint8_t> expected_file(const std::string& path) {
+    return path == "/updater.js" ? served_page_script() : read_file(kPageFolder / path.substr(1));
 }
 
 const std::map<std::string, std::string> kExpectedAssets = {
@@ -82,8 +101,17 @@ TEST(AssetTable, DecodesEveryEntryToTheFileOnDisk) {
         SCOPED_TRACE(path);
         const auto decoded = lookup_asset(ASSET_TABLE, path);
         ASSERT_TRUE(decoded.has_value());
-        EXPECT_EQ(*decoded, read_file(kPageFolder / path.substr(1)));
+        EXPECT_EQ(*decoded, expected_file(path));
     }
+}
+
+TEST(AssetTable, PageScriptNamesTheConfiguredSiteOrigin) {
+    const auto decoded = lookup_asset(ASSET_TABLE, "/updater.js");
+    ASSERT_TRUE(decoded.has_value());
+    const std::string script(decoded->begin(), decoded->end());
+    const std::string line = "\nconst SITE_ORIGIN = \"" + std::string(build::kSiteOrigin) + "\";\n";
+    EXPECT_NE(script.find(line), std::string::npos);
+    EXPECT_EQ(script.find("\nconst SITE_ORIGIN = "), script.rfind("\nconst SITE_ORIGIN = "));
 }
 
 TEST(AssetTable, TheVideoIsASmallFragmentedMp4) {
@@ -159,7 +187,7 @@ TEST(AssetKey, FollowsTheRequestRule) {
 }
 
 TEST(DecodedAsset, ServesPageWithPolicyHoldingTheScriptDigest) {
-    const std::string digest = sha256_hash_source(read_file(kPageFolder / "updater.js"));
+    const std::string digest = sha256_hash_source(served_page_script());
     ASSERT_EQ(digest.size(), 53u);
     ASSERT_EQ(ASSET_TABLE.global_script_hashes.size(), 1u);
     EXPECT_EQ(ASSET_TABLE.global_script_hashes[0], digest);

@@ -1,0 +1,193 @@
+// The page on its own: design preview without the bridge, the markup before the script runs,
+// the layout at the window's size and narrower, reduced motion, the content-security policy,
+// and hostile texts from the native side.
+
+import assert from "node:assert/strict";
+import { after, before, describe, it } from "node:test";
+
+import { answer, emit, fail, pageEnvironment, patchState, phrases, settle, view, waitForCall } from "./support/page_harness.mjs";
+
+const env = pageEnvironment({ after, before });
+
+describe("design preview (no bridge)", () => {
+  it("shows everything, sends nothing, and opens site pages itself", () => env.withPage({ native: false }, async ({ page }) => {
+    const shown = await view(page);
+    assert.equal(shown.message, phrases.en.preview);
+    for (const id of ["folder", "recheck", "play", "transfer", "launcher-update"]) assert.equal(shown[id].disabled, true, id);
+    assert.equal(shown.phase, phrases.en.idle);
+
+    await page.click("#minimize");
+    await page.click("#close");
+    await page.click("[data-site=register]");
+    await page.click("[data-site=support]");
+    await settle(page);
+    const { server } = env;
+    assert.deepEqual(await page.evaluate(() => window.__opened), [
+      [`${server.site_origin}/register`, "_blank", "noopener,noreferrer"],
+      [`${server.site_origin}/dashboard/support`, "_blank", "noopener,noreferrer"],
+    ]);
+    assert.equal((await view(page)).message, phrases.en.preview, "the window buttons did nothing");
+  }));
+});
+
+describe("markup", () => {
+  it("before the script runs: Ukrainian texts, dashes, 0% and the controls' first states", () =>
+    env.withPage({ javaScript: false }, async ({ page }) => {
+      const shown = await view(page);
+      assert.equal(await page.getAttribute("html", "lang"), "uk");
+      assert.equal(shown.phase, phrases.uk.idle);
+      assert.equal(shown.percentage, "0%");
+      for (const id of ["total", "needed", "state", "speed", "remaining", "online", "accounts", "characters", "week"]) {
+        assert.equal(shown[id], "—", id);
+      }
+      assert.equal(await page.textContent("[data-text=online]"), "Онлайн");
+      for (const id of ["play", "transfer", "launcher-update"]) assert.equal(shown[id].disabled, true, id);
+      for (const id of ["folder", "recheck"]) assert.equal(shown[id].disabled, false, id);
+      for (const id of ["stop-files", "source-control", "switch"]) assert.equal(shown[id].hidden, true, id);
+      assert.equal(shown.message, null);
+      assert.equal(await page.textContent("#minimize"), "\u2212");
+      assert.equal(await page.textContent("#close"), "\u00d7");
+      assert.equal(await page.getAttribute("header.top", "data-zelvora-drag-region"), "");
+      const video = await page.$eval("#scene-video", (v) =>
+        [v.muted, v.loop, v.autoplay, v.preload, v.getAttribute("poster"), v.getAttribute("aria-hidden"), v.querySelector("source").getAttribute("src")]);
+      assert.deepEqual(video, [true, true, false, "none", "art/cinema-siege.webp", "true", "art/launcher-background.mp4"]);
+      assert.equal(await page.$$eval("[data-site]", (elements) => elements.length), 6);
+    }));
+});
+
+describe("layout", () => {
+  const columns = (page, selector) => page.$eval(selector, (e) => getComputedStyle(e).gridTemplateColumns.split(" ").length);
+
+  it("in the 1024×768 window: four statistics, five metrics, the path shown, the source at the right end", () =>
+    env.withPage({}, async ({ page }) => {
+      await answer(page, "check_game", patchState({ phase: "available", needed_files: 1, sources: ["A", "B"] }));
+      assert.equal(await columns(page, ".server-stats"), 4);
+      assert.equal(await columns(page, ".metrics"), 5);
+      assert.equal(await page.isVisible("#path"), true);
+      const [label, row] = await page.$$eval(["#source-control", ".update-actions"].join(","), (elements) =>
+        elements.map((e) => e.getBoundingClientRect().right));
+      assert.ok(Math.abs(label - row) < 1 + 0.9 * 14, `the source label ends at ${label}, its row at ${row}`);
+      assert.deepEqual(await page.evaluate(() => [innerWidth, innerHeight, document.documentElement.scrollHeight <= innerHeight]), [1024, 768, true]);
+    }));
+
+  it("at 700 px the path goes; at 500 px statistics and metrics take two columns", () =>
+    env.withPage({ viewport: { width: 700, height: 768 } }, async ({ page }) => {
+      await waitForCall(page, "check_game");
+      assert.equal(await page.isVisible("#path"), false);
+      assert.equal(await columns(page, ".server-stats"), 4);
+      await page.setViewportSize({ width: 500, height: 768 });
+      assert.equal(await columns(page, ".server-stats"), 2);
+      assert.equal(await columns(page, ".metrics"), 2);
+    }));
+
+  it("the hidden attribute wins over a class's display", () => env.withPage({}, async ({ page }) => {
+    await waitForCall(page, "check_game");
+    for (const id of ["source-control", "switch", "message"]) {
+      assert.equal(await page.$eval(`#${id}`, (e) => getComputedStyle(e).display), "none", id);
+    }
+  }));
+});
+
+describe("motion", () => {
+  it("moves the background and pulses an offered launcher update", () =>
+    env.withPage({ answers: { check_launcher: { ok: "0.3.0" } } }, async ({ page }) => {
+      await answer(page, "check_game", null);
+      assert.equal(await page.evaluate(() => getComputedStyle(document.body, "::before").animationName), "scene-motion");
+      assert.equal(await page.$eval("#launcher-update", (e) => getComputedStyle(e).animationName), "update-pulse");
+      assert.equal(await page.$eval("#scene-video", (v) => v.preload === "none" && !v.paused), true, "the video was started");
+    }));
+
+  it("with reduced motion: nothing animates, the video stays stopped and unseen", () =>
+    env.withPage({ reducedMotion: "reduce", answers: { check_launcher: { ok: "0.3.0" } } }, async ({ page }) => {
+      await answer(page, "check_game", null);
+      assert.equal(await page.evaluate(() => getComputedStyle(document.body, "::before").animationName), "none");
+      const button = await page.$eval("#launcher-update", (e) => {
+        const style = getComputedStyle(e);
+        return [style.animationName, style.backgroundColor, e.dataset.available];
+      });
+      assert.deepEqual(button, ["none", "rgb(80, 51, 23)", "true"]);
+      const video = await page.$eval("#scene-video", (v) => [v.paused, v.hasAttribute("data-playing"), getComputedStyle(v).opacity]);
+      assert.deepEqual(video, [true, false, "0"]);
+    }));
+
+  it("turning reduced motion on stops and hides a playing video", () => env.withPage({}, async ({ page }) => {
+    await waitForCall(page, "check_game");
+    await page.$eval("#scene-video", (v) => v.setAttribute("data-playing", "true"));
+    await page.emulateMedia({ reducedMotion: "reduce" });
+    await page.waitForFunction(() => document.getElementById("scene-video").paused);
+    assert.equal(await page.$eval("#scene-video", (v) => v.hasAttribute("data-playing")), false);
+  }));
+});
+
+describe("content-security policy", () => {
+  it("refuses an injected inline script, inline style and a foreign picture; the page script runs", () =>
+    env.withPage({}, async ({ page }) => {
+      await waitForCall(page, "check_game");
+      const outcome = await page.evaluate(async () => {
+        const violations = [];
+        document.addEventListener("securitypolicyviolation", (event) => violations.push(event.violatedDirective));
+        const script = document.createElement("script");
+        script.textContent = "window.__inlineRan = true;";
+        document.body.append(script);
+        const style = document.createElement("div");
+        style.setAttribute("style", "width: 123px");
+        document.body.append(style);
+        const picture = new Image();
+        const pictureLoaded = new Promise((resolve) => { picture.onload = () => resolve("load"); picture.onerror = () => resolve("error"); });
+        picture.src = "http://127.0.0.2:9/foreign.png";
+        const dataPicture = new Image();
+        const dataLoaded = new Promise((resolve) => { dataPicture.onload = () => resolve("load"); dataPicture.onerror = () => resolve("error"); });
+        dataPicture.src = "data:image/gif;base64,R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==";
+        const pictures = [await pictureLoaded, await dataLoaded];
+        await new Promise((resolve) => setTimeout(resolve, 50));
+        return { ran: window.__inlineRan === true, width: style.getBoundingClientRect().width === 123, pictures, violations };
+      });
+      assert.equal(outcome.ran, false);
+      assert.equal(outcome.width, false);
+      assert.ok(outcome.violations.some((d) => d.startsWith("script-src")), outcome.violations.join());
+      assert.ok(outcome.violations.some((d) => d.startsWith("style-src")), outcome.violations.join());
+      assert.ok(outcome.violations.includes("img-src"), outcome.violations.join());
+      assert.deepEqual(outcome.pictures, ["error", "load"], "a foreign picture is refused, a data URL shown");
+      assert.notEqual(await page.textContent("#phase"), "Файли ще не перевірено", "the page script itself ran");
+    }));
+});
+
+describe("hostile texts from the native side", () => {
+  const hostile = '<img src=x onerror="window.__pwned=1"><b>bold</b>';
+
+  it("error texts, source names and the folder path are shown as text", () =>
+    env.withPage({ answers: { game_folder: { ok: hostile }, check_launcher: { ok: `<i>${hostile}</i>` } } }, async ({ page }) => {
+      await answer(page, "check_game", patchState({ phase: "available", needed_files: 1, sources: [hostile, "__proto__"] }));
+      await page.click("#transfer");
+      await waitForCall(page, "update_game");
+      await emit(page, patchState({ phase: "downloading", needed_files: 1, sources: [hostile, "constructor"], slow: true }));
+      await fail(page, "update_game", hostile);
+      const shown = await view(page);
+      assert.equal(shown.message, hostile);
+      assert.equal(shown.path, hostile);
+      assert.equal(shown["launcher-update"].text, `${phrases.en.launcherUpdate} · <i>${hostile}</i>`);
+      assert.deepEqual(await page.$$eval("#source option", (options) => options.map((o) => o.text)), [hostile, "constructor"]);
+      assert.equal(await page.evaluate(() => document.querySelectorAll("main img, main b, main i").length), 1, "only the logo");
+      await settle(page);
+      assert.equal(await page.evaluate(() => window.__pwned), undefined);
+    }));
+
+  it("error texts that name no phrase of the page's own are shown as sent", () => env.withPage({}, async ({ page }) => {
+    await answer(page, "check_game", patchState({ phase: "ready" }));
+    for (const text of ["__proto__", "constructor", "toString", "hasOwnProperty"]) {
+      await page.click("#recheck");
+      await fail(page, "check_game", text);
+      assert.equal((await view(page)).message, text);
+    }
+  }));
+
+  it("a record that is no object, or whose sources are no list, leaves a drawable state", () => env.withPage({}, async ({ page }) => {
+    await waitForCall(page, "check_game");
+    await emit(page, patchState({ phase: "downloading", sources: "ZELVORA" }));
+    assert.equal((await view(page))["source-control"].hidden, true);
+    await emit(page, null);
+    assert.equal((await view(page)).phase, phrases.en.idle);
+    await emit(page, [1, 2]);
+    assert.equal((await view(page)).phase, phrases.en.idle);
+  }));
+});
