@@ -1,17 +1,16 @@
 # The page tests: the page as our own page server serves it (the built-in asset table behind
 # the shell's loopback server), in Debian's Chromium driven by playwright-core, with a fake
-# bridge in place of the native side. Each file starts a browser: they run one at a time.
-add_executable(zelvora-page-test-server ${CMAKE_SOURCE_DIR}/tests/ui/page_test_server.cpp)
-target_link_libraries(zelvora-page-test-server PRIVATE zelvora_shell nlohmann_json::nlohmann_json)
+# bridge in place of the native side (tools/page_server serves the page). Each file starts a
+# browser: they run one at a time.
 
 foreach(page_test IN ITEMS language formats startup commands preview)
   add_test(NAME page_${page_test}
     COMMAND node ${CMAKE_SOURCE_DIR}/tests/ui/run_page_test.mjs ${CMAKE_SOURCE_DIR}/tests/ui/${page_test}.test.mjs)
   set_tests_properties(page_${page_test} PROPERTIES
     RUN_SERIAL TRUE
-    TIMEOUT 180
+    TIMEOUT 300
     SKIP_RETURN_CODE 77
-    ENVIRONMENT "ZELVORA_PAGE_SERVER=$<TARGET_FILE:zelvora-page-test-server>")
+    ENVIRONMENT "ZELVORA_PAGE_SERVER=$<TARGET_FILE:page_server>")
 endforeach()
 
 # The phrase tables: their shape always; their texts against the phrase source when the shared

@@ -67,7 +67,7 @@ export async function launchBrowser() {
 
 // One page in a context of its own. Options: native (default true), answers (merged over
 // defaultAnswers), locale, storedLanguage, reducedMotion, viewport, clock (install fake timers),
-// javaScript (default true).
+// javaScript (default true), prepare (called with the page before it loads).
 export async function openPage(browser, server, options = {}) {
   const native = options.native ?? true;
   const context = await browser.newContext({
@@ -106,6 +106,7 @@ export async function openPage(browser, server, options = {}) {
     await page.addInitScript(recordWindowOpen);
   }
   // The page script runs before DOMContentLoaded (a module script); the video need not load.
+  if (options.prepare) await options.prepare(page);
   await page.goto(`${server.origin}/`, { waitUntil: "domcontentloaded" });
   return { page, context, foreignRequests, pageErrors, close: () => context.close() };
 }

@@ -1,10 +1,12 @@
-// The page as the launcher serves it, for the page tests: the built-in asset table behind the
-// shell's loopback page server on 127.0.0.1, without a window.
+// The page as the launcher serves it, without a window: the built-in asset table behind the
+// shell's loopback page server on 127.0.0.1. The page tests and the page benchmark drive it in
+// a browser; opened by hand, a browser shows the page's design preview.
 //
-//   zelvora-page-test-server
+//   page_server [PORT]     (default: any free port)
 //
 // Prints one line of JSON, {"origin": "http://127.0.0.1:PORT", "site_origin": "..."}, once it
-// listens, and ends when its standard input closes (so it never outlives the test).
+// listens, and ends when its standard input closes (so it never outlives its caller) or on
+// SIGINT or SIGTERM.
 
 #include "config/app_config/app_config.hpp"
 #include "config/assets/asset_table.hpp"
@@ -18,7 +20,9 @@
 #include <nlohmann/json.hpp>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -41,12 +45,17 @@ gboolean quit_on_signal(gpointer loop) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     using namespace zelvora;
+    unsigned long port = 0;
+    if (argc > 2 || (argc == 2 && ((port = std::strtoul(argv[1], nullptr, 10)) == 0 || port > 65535))) {
+        std::cerr << "usage: page_server [PORT]\n";
+        return 2;
+    }
     auto files = std::make_unique<AssetPageFiles>(ASSET_TABLE, std::string(kContentSecurityPolicy));
-    auto server = LoopbackServer::start(std::move(files), 0);
+    auto server = LoopbackServer::start(std::move(files), static_cast<std::uint16_t>(port));
     if (!server.ok()) {
-        std::cerr << "page test server: " << server.error() << "\n";
+        std::cerr << "page_server: " << server.error() << "\n";
         return 1;
     }
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
