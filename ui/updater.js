@@ -337,7 +337,8 @@ function renderStats() {
 // torn down by every progress record.
 function renderSources(names) {
   const options = source.options;
-  const same = options.length === names.length && names.every((name, index) => options[index].text === String(name));
+  const same = options.length === names.length &&
+    names.every((name, index) => options[index].textContent === String(name));
   if (!same) source.replaceChildren(...names.map((name, index) => new Option(String(name), String(index))));
   source.value = String(state.source);
 }

@@ -129,11 +129,14 @@ describe("update and stop", () => {
 });
 
 describe("sources", () => {
-  it("keeps the options while the names stay, rebuilds them when they change", () => withAvailable({}, async ({ page }) => {
+  it("keeps the options while the names stay, rebuilds them when they change", () => env.withPage({}, async ({ page }) => {
+    // A name with runs of spaces, which an option's display text would collapse.
+    const sources = ["ZELVORA", "  Mirror  two "];
+    await answer(page, "check_game", available({ sources }));
     await page.evaluate(() => { for (const option of document.getElementById("source").options) option.mark = true; });
     await page.click("#transfer");
     await waitForCall(page, "update_game");
-    await emit(page, downloading({ source: 1 }));
+    await emit(page, downloading({ sources, source: 1 }));
     assert.deepEqual(await page.evaluate(() => [...document.getElementById("source").options].map((o) => o.mark === true)), [true, true]);
     assert.equal(await page.inputValue("#source"), "1");
 
