@@ -16,3 +16,12 @@ add_test(NAME game_end_to_end
           ${CMAKE_SOURCE_DIR}/tests/e2e/run_game_e2e.sh
           $<TARGET_FILE:zelvora-launcher-e2e> $<TARGET_FILE:demo_site> ${CMAKE_SOURCE_DIR}/tests/e2e/game_page)
 set_tests_properties(game_end_to_end PROPERTIES TIMEOUT ${ZELVORA_HEAVY_TEST_TIMEOUT} RUN_SERIAL TRUE)
+
+# The real page in the real program against the local demo site, driven by mouse and keyboard;
+# a screenshot at each step in page-e2e-screenshots.
+add_test(NAME page_end_to_end
+  COMMAND xvfb-run -a -s "-screen 0 1280x1024x24"
+          ${CMAKE_SOURCE_DIR}/tests/e2e/run_page_e2e.sh
+          $<TARGET_FILE:zelvora-launcher-e2e> $<TARGET_FILE:demo_site> ${CMAKE_SOURCE_DIR}/ui
+          ${CMAKE_SOURCE_DIR}/tests/e2e/real_page/observer.js ${CMAKE_BINARY_DIR}/page-e2e-screenshots)
+set_tests_properties(page_end_to_end PROPERTIES TIMEOUT ${ZELVORA_HEAVY_TEST_TIMEOUT} RUN_SERIAL TRUE)

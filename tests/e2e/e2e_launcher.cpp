@@ -1,9 +1,10 @@
 // The launcher with a test page in place of the built-in one, for the end-to-end test: the same
 // start-up, shell and commands, plus two test commands through which the page reports.
 //
-//   zelvora-launcher-e2e PAGE_FOLDER PORT [SITE_ORIGIN CA_FILE]
+//   zelvora-launcher-e2e PAGE_FOLDER PORT [SITE_ORIGIN CA_FILE [RELEASE_KEY]]
 //
-// With SITE_ORIGIN the commands talk to that site (the local demo site), trusting CA_FILE.
+// With SITE_ORIGIN the commands talk to that site (the local demo site), trusting CA_FILE;
+// with RELEASE_KEY a launcher release must be signed by that key in place of the built-in one.
 // Paths the folder lacks are served from the built-in asset table (the background video).
 // "e2e_report" prints "E2E-REPORT " and its arguments on one line of standard output;
 // "e2e_mark" prints "E2E-MARK " and its "text" argument;
@@ -130,12 +131,17 @@ bool test_command(CommandCall& call, EventSink& events) {
 }  // namespace zelvora
 
 int main(int argc, char** argv) {
-    if (argc != 3 && argc != 5) {
-        std::fprintf(stderr, "usage: zelvora-launcher-e2e PAGE_FOLDER PORT [SITE_ORIGIN CA_FILE]\n");
+    if (argc != 3 && argc != 5 && argc != 6) {
+        std::fprintf(stderr, "usage: zelvora-launcher-e2e PAGE_FOLDER PORT [SITE_ORIGIN CA_FILE [RELEASE_KEY]]\n");
         return 2;
     }
     zelvora::AppRunOptions options;
-    if (argc == 5) {
+    if (argc == 6) {
+        zelvora::ReleaseTrust trust = zelvora::built_in_release_trust();
+        trust.signing_key = argv[5];
+        options.release_trust = std::move(trust);
+    }
+    if (argc >= 5) {
         auto ca = zelvora::read_bytes(argv[4]);
         if (!ca) {
             std::fprintf(stderr, "cannot read %s\n", argv[4]);

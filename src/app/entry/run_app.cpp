@@ -44,6 +44,7 @@ struct Runtime {
     std::shared_ptr<EventSink> events;
     std::shared_ptr<TaskRunner> tasks = std::make_shared<ThreadTaskRunner>();
     std::optional<SiteSettings> site;
+    std::optional<ReleaseTrust> release_trust;
     // Made by the setup hook; every running task holds it too.
     std::shared_ptr<CommandContext> commands;
 };
@@ -65,6 +66,7 @@ public:
         commands->folder_picker = runtime_.shell->folder_picker();
         commands->processes = std::make_shared<PosixProcessStarter>();
         if (runtime_.site) commands->site = *runtime_.site;
+        if (runtime_.release_trust) commands->launcher.trust = *runtime_.release_trust;
         runtime_.commands = std::move(commands);
         runtime_.commands->launcher.request_exit = exit_request_of(*runtime_.shell);
     }
@@ -105,6 +107,7 @@ int run_app_with(AppRunOptions options) {
     // waits for them (end_process skips destructors), and a return would not cut them short.
     Runtime runtime;
     runtime.site = std::move(options.site);
+    runtime.release_trust = std::move(options.release_trust);
     ShellSetupHost host(runtime);
 
     ShellHooks hooks;

@@ -6,6 +6,7 @@
 #include "shell/webkit/shell.hpp"
 
 #include "engine/catalogue/site_settings.hpp"
+#include "launcher/release/launcher_site.hpp"
 
 #include <functional>
 #include <optional>
@@ -25,6 +26,8 @@ struct AppRunOptions {
     std::function<bool(CommandCall& call, EventSink& events)> extra_commands;
     // The site the commands talk to, in place of the built-in one (a local test site).
     std::optional<SiteSettings> site;
+    // What a launcher release must satisfy, in place of the built-in key (a test's own key).
+    std::optional<ReleaseTrust> release_trust;
 };
 
 // The whole start-up; gives the process's exit code when it ends before the event loop.

@@ -1,0 +1,54 @@
+// Watches the real page for the end-to-end test and reports what a player sees, through the
+// test launcher's "e2e_mark" command (printed as "E2E-MARK {json}" on its standard output):
+// the texts and states of the changing parts, the on-screen boxes of the controls the test
+// clicks, and the time since navigation start at the first frame drawn with each state.
+// It changes nothing on the page.
+
+const bridge = globalThis.__ZELVORA__;
+const controls = ["language", "minimize", "close", "play", "folder", "recheck", "transfer", "launcher-update", "stop-files", "source", "switch"];
+
+function snapshot() {
+  const text = (id) => document.getElementById(id).textContent;
+  const control = (id) => {
+    const element = document.getElementById(id);
+    const box = element.getBoundingClientRect();
+    return {
+      text: element.textContent, hidden: element.hidden, disabled: element.disabled === true,
+      x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2),
+    };
+  };
+  return {
+    lang: document.documentElement.lang,
+    phase: text("phase"),
+    percentage: text("percentage"),
+    total: text("total"),
+    needed: text("needed"),
+    speed: text("speed"),
+    remaining: text("remaining"),
+    message: document.getElementById("message").hidden ? null : text("message"),
+    online: text("server-online"),
+    week: text("server-week"),
+    path: text("path"),
+    controls: Object.fromEntries(controls.map((id) => [id, control(id)])),
+  };
+}
+
+let last = "";
+let pending = false;
+function report() {
+  if (pending) return;
+  pending = true;
+  requestAnimationFrame(() => requestAnimationFrame(() => {
+    pending = false;
+    const state = snapshot();
+    const key = JSON.stringify(state);
+    if (key === last) return;
+    last = key;
+    state.frameMs = Math.round(performance.now());
+    state.epochMs = Date.now();
+    bridge.invoke("e2e_mark", { text: JSON.stringify(state) }).catch(() => {});
+  }));
+}
+
+new MutationObserver(report).observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
+report();

@@ -1,0 +1,306 @@
+#!/usr/bin/env bash
+# End-to-end test of the page: the real page in the real program (the test launcher, same
+# start-up, shell and commands) against the local demo site, driven by real mouse input under
+# Xvfb. A small observer script beside the page reports what a player sees (observer.js); the
+# test clicks where it says the controls are, checks the states and the game folder, and saves a
+# screenshot at each step.
+#
+#   run_page_e2e.sh E2E_LAUNCHER DEMO_SITE PAGE_SOURCE OBSERVER SCREENSHOT_FOLDER
+#
+# PAGE_SOURCE is ui/: its markup (with the observer's script added), script and style sheet are
+# served from a folder; the pictures and the video come from the built-in asset table. The demo
+# site offers a newer launcher signed with a key made for this run (the offer is shown, not
+# taken: taking it would replace the test launcher).
+set -uo pipefail
+
+e2e_launcher=$1
+demo_site=$2
+page_source=$3
+observer=$4
+shots=$5
+title='ZELVORA · Corvel x1'
+
+work=$(mktemp -d /tmp/zelvora-page-e2e-XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+rm -rf "$shots"
+mkdir -p "$shots"
+
+failures=0
+ok() { echo "ok   - $1"; }
+not_ok() { echo "FAIL - $1"; failures=$((failures + 1)); }
+check() {  # DESCRIPTION COMMAND...
+  local description=$1
+  shift
+  if "$@"; then ok "$description"; else not_ok "$description"; fi
+}
+
+mkdir -p "$work/home/config" "$work/home/data" "$work/home/cache" "$work/home/runtime"
+chmod 700 "$work/home/runtime"
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data
+export XDG_CACHE_HOME=$work/home/cache XDG_RUNTIME_DIR=$work/home/runtime
+# The page starts in the web view's preferred language: English here.
+export LANGUAGE=en_US LANG=C.UTF-8
+game_folder=$XDG_DATA_HOME/com.zelvora.updater/game
+
+# The page folder: the real files, the observer's script tag added to the markup.
+mkdir -p "$work/page"
+cp "$page_source/updater.js" "$page_source/updater.css" "$work/page/"
+cp "$observer" "$work/page/e2e.js"
+sed 's#</body>#  <script type="module" src="e2e.js"></script>\n</body>#' "$page_source/index.html" >"$work/page/index.html"
+
+# The stand-in game: where it was started, then alive for a while so it counts as running.
+export ZELVORA_E2E_GAME_MARK=$work/game-started
+cat >"$work/l2.exe" <<'GAME'
+#!/bin/sh
+printf '%s %s %s\n' "$PWD" "$#" "$$" > "$ZELVORA_E2E_GAME_MARK.part" && mv "$ZELVORA_E2E_GAME_MARK.part" "$ZELVORA_E2E_GAME_MARK"
+exec sleep 30
+GAME
+
+# A newer launcher release, signed with a key of this run's own.
+root=$(cd "$(dirname "$0")/../.." && pwd)
+(umask 077; openssl genpkey -algorithm ed25519 -out "$work/release-key.pem")
+release_key=$(openssl pkey -in "$work/release-key.pem" -pubout -outform DER | tail -c 32 | base64 | tr '+/' '-_' | tr -d '=\n')
+mkdir -p "$work/release"
+printf 'a newer launcher' >"$work/release/Launcher.exe"
+"$root/scripts/sign-release" "$work/release-key.pem" 99.0.0 "$work/release/Launcher.exe" \
+  >"$work/release/zelvora-updater-release.json"
+
+# The demo site on a free port; objects are held back a little so an update can be stopped.
+site_port=
+for _ in $(seq 20); do
+  port=$((20000 + RANDOM % 30000))
+  "$demo_site" --pki "$work/pki" --port "$port" --game "$work/l2.exe" --object-delay-ms 200 --release "$work/release" \
+    >"$work/site.out" 2>"$work/site.err" &
+  site=$!
+  for _ in $(seq 100); do
+    grep -q '^demo site:' "$work/site.out" 2>/dev/null && break
+    kill -0 "$site" 2>/dev/null || break
+    sleep 0.05
+  done
+  sleep 0.2
+  if kill -0 "$site" 2>/dev/null && curl -sf --cacert "$work/pki/ca.pem" -o /dev/null \
+      "https://127.0.0.1:$port/updater/manifest.json"; then
+    pids+=("$site")
+    site_port=$port
+    break
+  fi
+  kill "$site" 2>/dev/null
+  wait "$site" 2>/dev/null
+done
+if [ -z "$site_port" ]; then
+  echo "FAIL - the demo site does not start"
+  cat "$work/site.err"
+  exit 1
+fi
+
+page_port=$((20000 + RANDOM % 30000))
+out=$work/launcher.out
+start_launcher() {
+  : >"$out"
+  started_ms=$(date +%s%3N)
+  "$e2e_launcher" "$work/page" "$page_port" "https://127.0.0.1:$site_port" "$work/pki/ca.pem" "$release_key" \
+    >"$out" 2>>"$work/launcher.err" &
+  pid=$!
+  pids+=("$pid")
+  window=
+  for _ in $(seq 600); do
+    window=$(xdotool search --onlyvisible --pid "$pid" --name "$title" 2>/dev/null | head -n1)
+    [ -n "$window" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  [ -n "$window" ]
+}
+
+# The page's reports since the last step began, one JSON state a line.
+reports_from=0
+states() { tail -n +"$((reports_from + 1))" "$out" | sed -n 's/^E2E-MARK //p'; }
+begin_step() { reports_from=$(wc -l <"$out"); }
+
+# Waits until a state reported since the step began satisfies CONDITION (a JavaScript
+# expression over the state `s`) and keeps it in $state; fails after SECONDS (default 90: a
+# busy machine is slow).
+state=
+wait_state() {  # DESCRIPTION CONDITION [SECONDS]
+  local description=$1 condition=$2 seconds=${3:-90}
+  for _ in $(seq $((seconds * 5))); do
+    local found
+    if found=$(states | node -e '
+      const condition = new Function("s", `return (${process.argv[1]});`);
+      const lines = require("fs").readFileSync(0, "utf8").split("\n").filter(Boolean);
+      const found = lines.map((line) => JSON.parse(line)).find((s) => { try { return condition(s); } catch { return false; } });
+      if (!found) process.exit(1);
+      process.stdout.write(JSON.stringify(found));' "$condition"); then
+      state=$found
+      ok "$description"
+      return 0
+    fi
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  not_ok "$description"
+  echo "       last state: $(states | tail -n1)"
+  return 1
+}
+field() { node -e 'const s = JSON.parse(process.argv[1]); process.stdout.write(String(new Function("s", `return (${process.argv[2]});`)(s)));' "$state" "$1"; }
+
+screenshot() { import -window "$window" "$shots/$1" 2>/dev/null || not_ok "screenshot $1"; }
+
+# Clicks a control at the centre the page reported for it (the window is unscaled: CSS pixels
+# are device pixels).
+click() {  # CONTROL_ID
+  local x y
+  x=$(field "s.controls['$1'].x") && y=$(field "s.controls['$1'].y") || return 1
+  read -r wx wy < <(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}')
+  begin_step
+  xdotool mousemove $((wx + x)) $((wy + y)) click 1
+}
+
+wait_exit() {
+  exit_code=running
+  for _ in $(seq 200); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid"
+      exit_code=$?
+      return
+    fi
+    sleep 0.05
+  done
+}
+
+# ---- First start: no game yet.
+echo "# first start"
+if ! start_launcher; then
+  echo "FAIL - the window appears"
+  cat "$work/launcher.err"
+  exit 1
+fi
+wait_state "start-up ends with the game not installed: folder and recheck usable, play off" \
+  's.controls.recheck.disabled === false && s.controls.folder.disabled === false && s.controls.play.disabled' &&
+  check "the default game folder is shown" test "$(field s.path)" = "$game_folder"
+check "no quick check without a game" bash -c "! grep -q 'Checking for game updates' '$out'"
+screenshot 01-not-installed.png
+
+echo "# full check of the empty folder"
+click recheck
+wait_state "the full check finds the client to download" \
+  "s.controls.transfer.disabled === false && s.controls.transfer.text === 'Download client' && Number(s.needed) > 0"
+screenshot 02-download-needed.png
+
+echo "# update, stopped in the middle"
+click transfer
+wait_state "the update shows its progress" \
+  "s.phase === 'Downloading files' && s.percentage !== '0%' && s.percentage !== '100%' && s.controls['stop-files'].hidden === false"
+screenshot 03-downloading.png
+click stop-files
+wait_state "the stop ends in 'cancelled' without a message" \
+  "s.phase.startsWith('Stopped.') && s.message === null && s.controls['stop-files'].hidden"
+screenshot 04-stopped.png
+
+echo "# check and update to the end"
+click recheck
+wait_state "the check after the stop finds work left" "s.controls.transfer.disabled === false"
+click transfer
+wait_state "the update's progress grows past a third" \
+  "s.phase === 'Downloading files' && parseInt(s.percentage) >= 34 && parseInt(s.percentage) < 100 && s.speed !== '—'" 120
+screenshot 05-updating.png
+wait_state "the update ends ready to play" \
+  "s.phase === 'Ready to play' && s.percentage === '100%' && s.controls.play.disabled === false" 180
+screenshot 06-ready.png
+check "the client is in the game folder" test -f "$game_folder/system/l2.exe"
+
+echo "# second start: the quick check"
+click close
+wait_exit
+check "the close button ends the program with exit code 0" test "$exit_code" = 0
+if start_launcher; then
+  begin_step
+  reports_from=0
+  if wait_state "the quick check at start-up answers ready" "s.phase === 'Ready to play' && s.controls.play.disabled === false"; then
+    echo "       start to the first frame with the quick check's answer: $(( $(field 's.epochMs') - started_ms )) ms" \
+      "(page load to that frame: $(field s.frameMs) ms)"
+  fi
+  screenshot 07-quick-check-ready.png
+fi
+
+echo "# a damaged file, found and repaired"
+damaged=$(find "$game_folder" -type f -size +100k ! -name '.*' | head -n1)
+printf 'damaged by the end-to-end test' | dd of="$damaged" conv=notrunc status=none
+click recheck
+wait_state "the full check finds the one damaged file" "s.controls.transfer.disabled === false && s.needed === '1'"
+screenshot 08-damage-found.png
+click transfer
+wait_state "the repair ends ready to play" "s.phase === 'Ready to play' && s.controls.play.disabled === false" 120
+screenshot 09-repaired.png
+
+echo "# play"
+chmod u+x "$game_folder/system/l2.exe"
+click play
+wait_state "the launch turns the phase into 'launched'" "s.phase === 'Game launched' && s.controls.play.disabled === false"
+for _ in $(seq 100); do [ -e "$ZELVORA_E2E_GAME_MARK" ] && break; sleep 0.1; done
+read -r started_in _ game_pid <"$ZELVORA_E2E_GAME_MARK" 2>/dev/null
+[ -n "${game_pid:-}" ] && pids+=("$game_pid")
+check "the stand-in game runs in the client's system folder" test "${started_in:-}" = "$game_folder/system"
+screenshot 10-launched.png
+
+echo "# statistics and the launcher offer"
+begin_step
+reports_from=0
+wait_state "the statistics are shown" "s.online !== '—' && s.week !== '—'" 60
+wait_state "a newer launcher is offered" "s.controls['launcher-update'].disabled === false && s.controls['launcher-update'].text === 'Update launcher · 99.0.0'" 60
+screenshot 11-statistics-and-offer.png
+
+echo "# languages"
+# A press opens the select's menu; Escape closes it and leaves the select focused, where the
+# arrow keys move through UA, RU, EN. A press on the page's empty side then takes the focus
+# ring off the select for the picture.
+for step in "ru Up" "uk Up" "en Down Down"; do
+  read -r code keys <<<"$step"
+  click language
+  sleep 0.5
+  xdotool key Escape
+  sleep 0.2
+  begin_step
+  xdotool key --delay 150 $keys
+  wait_state "the page switches to $code" "s.lang === '$code'" 30
+  read -r wx wy < <(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}')
+  xdotool mousemove $((wx + 20)) $((wy + 700)) click 1
+  sleep 1
+  screenshot "12-language-$code.png"
+done
+
+echo "# the header moves the window"
+read -r wx wy < <(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}')
+xdotool mousemove $((wx + 300)) $((wy + 25)) mousedown 1
+sleep 0.2
+xdotool mousemove $((wx + 350)) $((wy + 65))
+sleep 0.2
+xdotool mousemove $((wx + 400)) $((wy + 105))
+sleep 0.3
+xdotool mouseup 1
+moved=
+for _ in $(seq 30); do
+  read -r x2 y2 < <(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}')
+  moved="$((x2 - wx)),$((y2 - wy))"
+  [ "$moved" = "100,80" ] && break
+  sleep 0.1
+done
+check "a press on the header's empty part moves the window" test "$moved" = "100,80"
+
+click close
+wait_exit
+check "the close button ends the program with exit code 0" test "$exit_code" = 0
+
+echo "screenshots in $shots"
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed"
+  echo "--- launcher stderr"
+  tail -n 40 "$work/launcher.err"
+  exit 1
+fi
+echo "all checks passed"
