@@ -222,8 +222,11 @@ if start_launcher; then
   begin_step
   reports_from=0
   if wait_state "the quick check at start-up answers ready" "s.phase === 'Ready to play' && s.controls.play.disabled === false"; then
+    answer_frame=$(field s.frameMs)
     echo "       start to the first frame with the quick check's answer: $(( $(field 's.epochMs') - started_ms )) ms" \
-      "(page load to that frame: $(field s.frameMs) ms)"
+      "(page load to that frame: $answer_frame ms)"
+    first_frame=$(states | head -n1 | node -e 'process.stdout.write(String(JSON.parse(require("fs").readFileSync(0, "utf8")).frameMs))')
+    echo "       page load to the first frame the page drew at all: $first_frame ms"
   fi
   screenshot 07-quick-check-ready.png
 fi
