@@ -115,6 +115,11 @@ for scale in 1 2; do
     continue
   fi
   read -r x y width height < <(geometry "$id")
+  if [ "$width x $height" != "1024 x 768" ]; then
+    # Not the launcher's window: most likely the start-up error box, whose text goes to stderr too.
+    echo "# the first window seen is not the launcher's; its standard error:"
+    sed 's/^/#   /' "$work/launcher.err"
+  fi
   check "first seen at 1024x768 device pixels" equal "$width x $height" "1024 x 768"
   check "first seen centred on the screen" equal "$x,$y" "128,128"
   check "title" equal "$(xdotool getwindowname "$id")" "$title"

@@ -43,11 +43,11 @@ void add_buttons(GtkDialog* dialog, unsigned style) {
 
 bool message_box(std::string_view text, unsigned style, const DialogShownHook& on_shown) {
     const std::string message(text);
-    if (!gtk_init_check(nullptr, nullptr)) {
-        std::fprintf(stderr, "%s\n", message.c_str());
-        std::fflush(stderr);
-        return false;
-    }
+    // The text also goes to standard error, where a terminal or a test can read it; without a
+    // display that is the only place it can go.
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stderr);
+    if (!gtk_init_check(nullptr, nullptr)) return false;
     GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, message_type(style),
                                                GTK_BUTTONS_NONE, "%s", message.c_str());
     add_buttons(GTK_DIALOG(dialog), style);
