@@ -36,32 +36,8 @@ exec sleep 20
 GAME
 
 # The demo site on a free port; objects are held back a little so an update can be stopped.
-site_port=
-for _ in $(seq 20); do
-  port=$((20000 + RANDOM % 30000))
-  "$demo_site" --pki "$work/pki" --port "$port" --game "$work/l2.exe" --object-delay-ms 40 \
-    >"$work/site.out" 2>"$work/site.err" &
-  site=$!
-  for _ in $(seq 100); do
-    grep -q '^demo site:' "$work/site.out" 2>/dev/null && break
-    kill -0 "$site" 2>/dev/null || break
-    sleep 0.05
-  done
-  sleep 0.2
-  if kill -0 "$site" 2>/dev/null && curl -sf --cacert "$work/pki/ca.pem" -o /dev/null \
-      "https://127.0.0.1:$port/updater/manifest.json"; then
-    pids+=("$site")
-    site_port=$port
-    break
-  fi
-  kill "$site" 2>/dev/null
-  wait "$site" 2>/dev/null
-done
-if [ -z "$site_port" ]; then
-  echo "FAIL - the demo site does not start"
-  cat "$work/site.err"
-  exit 1
-fi
+. "$(dirname "$0")/demo_site_start.sh"
+start_demo_site "$demo_site" "$work" --game "$work/l2.exe" --object-delay-ms 40
 
 page_port=$((20000 + RANDOM % 30000))
 "$e2e_launcher" "$page" "$page_port" "https://127.0.0.1:$site_port" "$work/pki/ca.pem" \
