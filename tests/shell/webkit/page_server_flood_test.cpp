@@ -103,6 +103,17 @@ int read_answer(const ClientSocket& client) {
     return std::atoi(reply.c_str() + 9);
 }
 
+// `count` connections that each send half a request and wait; fewer when one fails.
+std::vector<ClientSocket> half_requests(std::uint16_t port, int count) {
+    std::vector<ClientSocket> clients;
+    for (int i = 0; i < count; ++i) {
+        ClientSocket client = connect_to(port);
+        if (!client.valid() || !send_text(client, "GET /index.html HTTP/1.1\r\nHost: 127.0")) break;
+        clients.push_back(std::move(client));
+    }
+    return clients;
+}
+
 // One request on a connection of its own: the status code of the answer, or 0.
 int status_of_new_request(std::uint16_t port) {
     ClientSocket client = connect_to(port);
@@ -172,13 +183,8 @@ TEST(PageServerFlood, AcceptsAgainOnceConnectionsCloseAfterRunningOutOfDescripto
     ASSERT_LT(open_descriptors(), 40u) << "too many descriptors open before the test";
 
     const std::size_t before = open_descriptors();
-    std::vector<ClientSocket> clients;
-    for (int i = 0; i < 6; ++i) {
-        ClientSocket client = connect_to(port);
-        ASSERT_TRUE(client.valid());
-        ASSERT_TRUE(send_text(client, "GET /index.html HTTP/1.1\r\nHost: 127.0"));
-        clients.push_back(std::move(client));
-    }
+    std::vector<ClientSocket> clients = half_requests(port, 6);
+    ASSERT_EQ(clients.size(), 6u);
     // The server holds all six: a descriptor each on both sides.
     ASSERT_TRUE(eventually([&] { return open_descriptors() == before + 12; })) << open_descriptors();
 
@@ -252,13 +258,8 @@ TEST(PageServerFlood, HoldsNoMoreConnectionsThanItsLimit) {
     const std::uint16_t port = (*started)->port();
     const std::size_t before = open_descriptors();
 
-    std::vector<ClientSocket> clients;
-    for (int i = 0; i < 10; ++i) {
-        ClientSocket client = connect_to(port);
-        ASSERT_TRUE(client.valid());
-        ASSERT_TRUE(send_text(client, "GET /index.html HTTP/1.1\r\nHost: 127.0"));
-        clients.push_back(std::move(client));
-    }
+    std::vector<ClientSocket> clients = half_requests(port, 10);
+    ASSERT_EQ(clients.size(), 10u);
     auto held_by_server = [&] { return open_descriptors() - before - clients.size(); };
     EXPECT_TRUE(eventually([&] { return held_by_server() == 4; })) << held_by_server();
     std::this_thread::sleep_for(200ms);  // a server without the limit would take more meanwhile
@@ -301,13 +302,8 @@ TEST(PageServerFlood, ClosedConnectionsGiveBackTheirDescriptorsAndMemory) {
 
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        std::vector<ClientSocket> clients;
-        for (int i = 0; i < 300; ++i) {
-            ClientSocket client = connect_to(port);
-            ASSERT_TRUE(client.valid());
-            ASSERT_TRUE(send_text(client, "GET /index.html HTTP/1.1\r\nHost: 127.0"));
-            clients.push_back(std::move(client));
-        }
+        std::vector<ClientSocket> clients = half_requests(port, 300);
+        ASSERT_EQ(clients.size(), 300u);
         clients.clear();
         EXPECT_TRUE(eventually([&] { return open_descriptors() <= descriptors && heap_in_use() < heap + kRoom; }))
             << open_descriptors() << " descriptors (" << descriptors << " before), " << heap_in_use()
