@@ -1,5 +1,6 @@
 #include "launcher/previous_copy/previous_cleanup.hpp"
 
+#include "engine/game_folder/game_folder.hpp"
 #include "launcher/self_update/executable_path.hpp"
 #include "launcher/self_update/side_paths.hpp"
 #include "platform/files/anchored_path.hpp"
@@ -7,9 +8,11 @@
 #include "platform/files/file_metadata.hpp"
 #include "platform/files/hide_file.hpp"
 #include "platform/files/lock_file.hpp"
+#include "platform/files/temp_file.hpp"
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <exception>
 #include <thread>
 
@@ -35,6 +38,35 @@ Attempt attempt_removal(const AnchoredPath& lock_path, const AnchoredPath& previ
     if (remove_file(previous)) return Attempt::finished;
     (void)hide_regular_file(previous);
     return Attempt::again;
+}
+
+// True when `folder` is `ancestor` or lies below it; both canonical.
+bool lies_within(const std::filesystem::path& folder, const std::filesystem::path& ancestor) {
+    auto [at_ancestor, at_folder] = std::mismatch(ancestor.begin(), ancestor.end(), folder.begin(), folder.end());
+    return at_ancestor == ancestor.end();
+}
+
+// Our own temporary files beside the executable are what a killed self-update left: a partial
+// or complete download, or the old executable caught between the two renames of the swap. They
+// are removed only under the launcher lock, so no self-update of this executable is writing one,
+// and, when the executable sits in the game folder, under its update lock too, so no check or
+// update of that folder is. Either lock held by another process leaves them all for a later
+// start. Taking the launcher lock and letting it go also deletes a lock file that a process that
+// died left behind.
+void sweep_launcher_folder(const AnchoredPath& lock_path, const std::filesystem::path& executable,
+                           const PreviousCleanupSettings& settings) {
+    auto lock = open_regular_file(lock_path, true);
+    if (!lock) return;
+    std::optional<LockFile> update_lock;
+    if (settings.game_folder) {
+        if (auto game_folder = canonical_path(*settings.game_folder);
+            game_folder && lies_within(executable.parent_path(), *game_folder)) {
+            auto taken = acquire_update_lock(*game_folder, settings.faults);
+            if (!taken) return;
+            update_lock.emplace(std::move(*taken));
+        }
+    }
+    if (auto folder = lock_path.folder()) (void)remove_leftover_temp_files(*folder);
 }
 
 }  // namespace
@@ -68,8 +100,9 @@ bool spawn_previous_cleanup(PreviousCleanupSettings settings) {
     auto side = launcher_side_paths(*canonical);
     if (!side) return false;
 
-    // A lock left by a process that died is deleted; one that the old program still holds stays.
-    if (auto lock_path = AnchoredPath::from_path(side->lock, settings.faults)) remove_unheld_lock(*lock_path);
+    if (auto lock_path = AnchoredPath::from_path(side->lock, settings.faults)) {
+        sweep_launcher_folder(*lock_path, *canonical, settings);
+    }
 
     auto previous_path = AnchoredPath::from_path(side->previous, settings.faults);
     if (!previous_path) return false;

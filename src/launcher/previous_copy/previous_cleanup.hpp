@@ -32,6 +32,10 @@ struct FileIdentity {
 struct PreviousCleanupSettings {
     // The running executable's path as the system reports it.
     std::function<Result<std::filesystem::path>()> executable_path;
+    // The game folder in use. When the executable lies in it, a check or update of the folder
+    // by another launcher also keeps the start from removing temporary files beside the
+    // executable.
+    std::optional<std::filesystem::path> game_folder;
     int rounds = CLEANUP_ROUNDS;
     std::chrono::milliseconds interval = CLEANUP_INTERVAL;
     // The pause after every attempt that does not end the thread.
@@ -41,10 +45,12 @@ struct PreviousCleanupSettings {
     const FileFaults* faults = nullptr;  // tests only
 };
 
-// The program's settings: the real executable path, 60 rounds 500 ms apart.
+// The program's settings: the real executable path, 60 rounds 500 ms apart, no game folder.
 PreviousCleanupSettings default_previous_cleanup_settings();
 
-// Removes a lock file that no process holds, then starts the removal thread when a previous
+// Unless another process holds the launcher lock, removes our temporary files beside the
+// executable (regular files named ".tmp" + six characters of their alphabet, never through a
+// link) and a lock file that no process holds. Then starts the removal thread when a previous
 // copy exists as a regular file. Silent about every failure; gives whether a thread started.
 // A thread that the system refuses to start ends the program.
 bool spawn_previous_cleanup(PreviousCleanupSettings settings);

@@ -4,7 +4,9 @@
 // Where the file system can exchange two names in one step (renameat2 with RENAME_EXCHANGE),
 // the new file and the running executable trade names, and the old one then takes the
 // previous-copy name; the roll-back trades them back. The launcher's name is never empty, so a
-// crash at any moment leaves a runnable launcher there. Elsewhere the executable is renamed to
+// crash at any moment leaves a runnable launcher there; one between the two steps leaves the
+// old executable under the temporary file's name, which the next start removes with the other
+// temporary files beside the executable. Elsewhere the executable is renamed to
 // the previous-copy name and the new file moved into its place, with the same roll-back.
 
 #include "platform/files/anchored_path.hpp"

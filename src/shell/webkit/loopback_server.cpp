@@ -1,19 +1,13 @@
 #include "shell/webkit/loopback_server.hpp"
 
+#include "shell/webkit/loopback_listener.hpp"
+
 #include <libsoup/soup.h>
 
 namespace zelvora {
 namespace {
 
 void release_file(gpointer holder) { delete static_cast<FileBytes*>(holder); }
-
-bool listen_loopback(SoupServer* server, std::uint16_t port, std::string& error_text) {
-    GError* error = nullptr;
-    if (soup_server_listen_local(server, port, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) return true;
-    error_text = error != nullptr ? error->message : "unknown error";
-    g_clear_error(&error);
-    return false;
-}
 
 // A request waiting, paused, for its file. The message is held until the answer is written or
 // the client has gone.
@@ -45,6 +39,9 @@ private:
 
 void write_answer(SoupServerMessage* msg, const HttpAnswer& answer) {
     SoupMessageHeaders* out = soup_server_message_get_response_headers(msg);
+    // The HTTP library keeps connections open between requests only for listeners of its own,
+    // and ours is not one: every connection closes after its answer, which the client is told.
+    soup_message_headers_replace(out, "Connection", "close");
     for (const auto& [name, value] : answer.headers) {
         soup_message_headers_replace(out, name.c_str(), value.c_str());
     }
@@ -72,19 +69,12 @@ std::optional<std::string> target_authority(SoupServerMessage* msg) {
     return port < 0 ? std::string(host) : std::string(host) + ":" + std::to_string(port);
 }
 
-std::uint16_t listening_port(SoupServer* server) {
-    std::uint16_t port = 0;
-    GSList* uris = soup_server_get_uris(server);
-    if (uris != nullptr) port = static_cast<std::uint16_t>(g_uri_get_port(static_cast<GUri*>(uris->data)));
-    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-    return port;
-}
-
 }  // namespace
 
 Result<std::unique_ptr<LoopbackServer>> LoopbackServer::start(std::unique_ptr<PageFiles> files,
                                                               std::uint16_t preferred_port,
-                                                              RequestObserver observer) {
+                                                              RequestObserver observer,
+                                                              ConnectionLimits limits) {
     std::unique_ptr<LoopbackServer> self(new LoopbackServer());
     self->context_ = g_main_context_new();
     self->loop_ = g_main_loop_new(self->context_, FALSE);
@@ -99,14 +89,12 @@ Result<std::unique_ptr<LoopbackServer>> LoopbackServer::start(std::unique_ptr<Pa
     soup_server_add_handler(self->server_, nullptr,
                             reinterpret_cast<SoupServerCallback>(&LoopbackServer::handle),
                             self.get(), nullptr);
-    std::string error_text;
-    bool listening = listen_loopback(self->server_, preferred_port, error_text);
-    if (!listening && preferred_port != 0) listening = listen_loopback(self->server_, 0, error_text);
+    auto listener = LoopbackListener::listen(self->server_, self->context_, preferred_port, limits);
+    if (!listener && preferred_port != 0) listener = LoopbackListener::listen(self->server_, self->context_, 0, limits);
     g_main_context_pop_thread_default(self->context_);
-    if (!listening) return fail("cannot serve the page on 127.0.0.1: " + error_text);
-
-    self->port_ = listening_port(self->server_);
-    if (self->port_ == 0) return fail("cannot serve the page on 127.0.0.1: no port");
+    if (!listener) return fail("cannot serve the page on 127.0.0.1: " + listener.error());
+    self->listener_ = std::move(*listener);
+    self->port_ = self->listener_->port();
     self->host_ = "127.0.0.1:" + std::to_string(self->port_);
     self->origin_ = "http://" + self->host_;
 
@@ -130,6 +118,8 @@ LoopbackServer::~LoopbackServer() {
     // Nothing runs the server's context any more: the files still being opened are dropped
     // with their answers.
     opener_.reset();
+    // Before the server: its connections, let go below, no longer report to the listener.
+    listener_.reset();
     if (server_ != nullptr) {
         g_main_context_push_thread_default(context_);
         soup_server_disconnect(server_);

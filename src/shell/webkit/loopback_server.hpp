@@ -7,6 +7,7 @@
 // which draws the window.
 
 #include "platform/files/result.hpp"
+#include "shell/webkit/connection_limits.hpp"
 #include "shell/webkit/file_opener.hpp"
 #include "shell/webkit/page_request.hpp"
 
@@ -22,6 +23,8 @@ typedef struct _GMainLoop GMainLoop;
 
 namespace zelvora {
 
+class LoopbackListener;
+
 // Tried first so the page keeps one origin, and with it its stored language choice, from run
 // to run; when another program holds it, the system picks a free port.
 inline constexpr std::uint16_t kPreferredPagePort = 41763;
@@ -34,7 +37,8 @@ public:
     // Listens and starts serving; `preferred_port` 0 means any free port.
     static Result<std::unique_ptr<LoopbackServer>> start(std::unique_ptr<PageFiles> files,
                                                          std::uint16_t preferred_port,
-                                                         RequestObserver observer = {});
+                                                         RequestObserver observer = {},
+                                                         ConnectionLimits limits = {});
     // Stops serving; connections still open are closed.
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
@@ -51,6 +55,7 @@ private:
     GMainContext* context_ = nullptr;  // the server thread's; null before start
     GMainLoop* loop_ = nullptr;
     SoupServer* server_ = nullptr;
+    std::unique_ptr<LoopbackListener> listener_;
     // Files are opened on a thread of their own; the request waits, paused, for its file.
     std::unique_ptr<FileOpener> opener_;
     std::thread thread_;

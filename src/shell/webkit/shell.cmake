@@ -8,6 +8,7 @@ zelvora_module(shell
     src/shell/webkit/decoded_file_cache.cpp
     src/shell/webkit/asset_page_files.cpp
     src/shell/webkit/file_opener.cpp
+    src/shell/webkit/loopback_listener.cpp
     src/shell/webkit/loopback_server.cpp
     src/shell/webkit/main_queue.cpp
     src/shell/webkit/exit_requester.cpp

@@ -15,6 +15,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace zelvora {
 namespace {
@@ -184,6 +185,101 @@ TEST_F(PreviousCleanup, AnUnheldLockIsRemovedAtStartAndAHeldOneStays) {
     ASSERT_TRUE(held);
     EXPECT_FALSE(spawn_previous_cleanup(settings()));
     EXPECT_TRUE(fs::exists(lock_path()));
+}
+
+// What a killed self-update leaves beside the executable, and neighbours that only look alike.
+struct SweepFixture {
+    std::vector<std::string> ours = {".tmpAbC123", ".tmp000000", ".tmpZZZZZZ"};
+    std::vector<std::string> kept_files = {".tmpAbC12", ".tmpAbC1234", ".tmpAb-123", "tmpAbC123", ".TMPAbC123",
+                                           "Launcher.tmpAbC123"};
+    std::string folder_like_ours = ".tmpDirDir";
+    std::string link_like_ours = ".tmpLnkLnk";
+};
+
+class LauncherFolderSweep : public PreviousCleanup {
+protected:
+    void SetUp() override {
+        PreviousCleanup::SetUp();
+        for (const auto& name : fixture.ours) write_file(folder / name, "a partial download");
+        for (const auto& name : fixture.kept_files) write_file(folder / name, "someone else's");
+        fs::create_directory(folder / fixture.folder_like_ours);
+        write_file(folder / fixture.folder_like_ours / ".tmpInside", "x");
+        write_file(folder / "link-target", "kept");
+        fs::create_symlink(folder / "link-target", folder / fixture.link_like_ours);
+    }
+
+    std::vector<std::string> ours_left() const {
+        std::vector<std::string> left;
+        for (const auto& name : fixture.ours) {
+            if (fs::exists(fs::symlink_status(folder / name))) left.push_back(name);
+        }
+        return left;
+    }
+
+    void expect_others_kept() const {
+        for (const auto& name : fixture.kept_files) EXPECT_TRUE(fs::exists(folder / name)) << name;
+        EXPECT_TRUE(fs::is_directory(folder / fixture.folder_like_ours));
+        EXPECT_TRUE(fs::is_symlink(folder / fixture.link_like_ours));
+        EXPECT_TRUE(fs::exists(folder / "link-target"));
+        EXPECT_TRUE(fs::exists(executable));
+    }
+
+    SweepFixture fixture;
+};
+
+TEST_F(LauncherFolderSweep, RemovesOnlyOurTemporaryFilesAndTheUnheldLock) {
+    write_file(lock_path(), "");  // left by the killed update
+    EXPECT_FALSE(spawn_previous_cleanup(settings()));
+    EXPECT_EQ(ours_left(), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(lock_path()));
+    expect_others_kept();
+}
+
+TEST_F(LauncherFolderSweep, ALauncherLockHeldByAnUpdateLeavesEverything) {
+    auto held = open_regular_file(lock_path(), true);
+    ASSERT_TRUE(held);
+    EXPECT_FALSE(spawn_previous_cleanup(settings()));
+    EXPECT_EQ(ours_left(), fixture.ours);
+    EXPECT_TRUE(fs::exists(lock_path()));
+    expect_others_kept();
+}
+
+// The update lock of a game folder guards the sweep only where that folder holds the executable.
+TEST_F(LauncherFolderSweep, TheGameFolderUpdateLockGuardsTheSweepWhereItHoldsTheExecutable) {
+    struct Case {
+        const char* name;
+        fs::path game_folder;
+        bool update_held;
+        bool swept;
+    };
+    const fs::path elsewhere = folder / ".." / (folder.filename().string() + "-game");
+    fs::create_directories(elsewhere);
+    const Case cases[] = {
+        {"the executable's own folder, free", folder, false, true},
+        {"the executable's own folder, held", folder, true, false},
+        {"a folder above the executable, held", folder.parent_path(), true, false},
+        {"a folder beside it, held", elsewhere, true, true},
+        {"a folder that does not exist", folder / "missing", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& name : fixture.ours) write_file(folder / name, "a partial download");
+        std::optional<LockFile> update_lock;
+        if (c.update_held) {
+            auto taken = open_regular_file(c.game_folder / ".zelvora-update.lock", true);
+            ASSERT_TRUE(taken);
+            update_lock.emplace(std::move(*taken));
+        }
+        PreviousCleanupSettings s = settings();
+        s.game_folder = c.game_folder;
+        EXPECT_FALSE(spawn_previous_cleanup(std::move(s)));
+        EXPECT_EQ(ours_left(), c.swept ? std::vector<std::string>{} : fixture.ours);
+        EXPECT_FALSE(fs::exists(lock_path()));
+        // The sweep's own hold on the update lock is let go with the file.
+        if (!c.update_held) EXPECT_FALSE(fs::exists(c.game_folder / ".zelvora-update.lock"));
+        expect_others_kept();
+    }
+    fs::remove_all(elsewhere);
 }
 
 TEST_F(PreviousCleanup, AnUnavailableExecutablePathStartsNothing) {

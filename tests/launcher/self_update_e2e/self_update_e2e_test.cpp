@@ -2,7 +2,7 @@
 // library) in a temporary folder updates itself from a local HTTPS server, starts the new
 // executable and ends; the new one removes the previous copy. Failures at the download, the
 // move and the start restore the original file byte for byte, and a kill -9 at any moment
-// leaves a runnable launcher under its name.
+// leaves a runnable launcher under its name and nothing beside it after the next start.
 
 #include "engine/hashing/sha256.hpp"
 #include "launcher/support/release_signer.hpp"
@@ -156,6 +156,30 @@ protected:
         return found;
     }
 
+    // What lies beside the launcher, by what it holds: a temporary file is a partial download,
+    // the verified new copy, or the old executable caught between the two renames of the swap.
+    std::string leftovers() const {
+        std::vector<std::string> found;
+        for (const std::string& name : names()) {
+            if (name == "Launcher") continue;
+            if (name == ".Launcher.zelvora-previous") {
+                found.push_back("previous copy");
+            } else if (name == ".Launcher.zelvora-lock") {
+                found.push_back("lock");
+            } else if (name.rfind(".tmp", 0) == 0) {
+                const std::string bytes = read_file(folder / name);
+                found.push_back(bytes == old_bytes   ? "old executable under a temporary name"
+                                : bytes == new_bytes ? "verified new copy"
+                                                     : "partial download");
+            } else {
+                found.push_back(name);
+            }
+        }
+        std::string text;
+        for (const std::string& item : found) text += (text.empty() ? "" : " + ") + item;
+        return text.empty() ? "nothing" : text;
+    }
+
     // The launcher's name holds a complete old or new launcher that starts and answers.
     std::string runnable_role() {
         const std::string bytes = read_file(launcher);
@@ -225,8 +249,9 @@ TEST_F(SelfUpdateE2E, ANewFileThatCannotStartIsSwappedBack) {
 }
 
 // kill -9 of the updating process at random moments: every time, the launcher's name holds a
-// complete old or new launcher that runs. Half the kills land anywhere in the update, half
-// within the swap of the names, the few milliseconds where it matters most.
+// complete old or new launcher that runs, and its next start leaves the folder as it was before
+// the update, with that launcher under its name. Half the kills land anywhere in the update,
+// half within the swap of the names, the few milliseconds where it matters most.
 TEST_F(SelfUpdateE2E, AKillAtAnyMomentLeavesARunnableLauncher) {
     // How long an undisturbed update takes, to spread the kills over it.
     install("calibration");
@@ -263,9 +288,14 @@ TEST_F(SelfUpdateE2E, AKillAtAnyMomentLeavesARunnableLauncher) {
         }
         const std::string role = runnable_role();
         EXPECT_TRUE(role == "old" || role == "new") << role;
-        std::string outcome = role + (code == 128 + SIGKILL ? " killed" : " ended first");
-        if (fs::exists(folder / ".Launcher.zelvora-previous")) outcome += ", previous copy left";
-        ++outcomes[outcome];
+        ++outcomes[role + (code == 128 + SIGKILL ? " killed" : " ended first") + ", left: " + leftovers()];
+
+        // The next start of the launcher found there removes everything the update left.
+        Child next = spawn(launcher, {"--start"}, {});
+        ASSERT_GT(next.pid, 0);
+        EXPECT_EQ(next.wait(), 0);
+        EXPECT_EQ(names(), std::set<std::string>{"Launcher"});
+        EXPECT_EQ(runnable_role(), role);
     }
     for (const auto& [outcome, count] : outcomes) std::printf("  %s: %d\n", outcome.c_str(), count);
 }

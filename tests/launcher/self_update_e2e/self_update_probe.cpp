@@ -4,7 +4,8 @@
 // the environment the test gives it, which the new executable inherits.
 //
 //   probe --role         prints the role and exits 0 (the "is it runnable" check)
-//   probe                old: updates itself; new: removes the previous copy
+//   probe --start        the program's start-up clean-up only, whatever the role
+//   probe                old: updates itself; new: the start-up clean-up
 //
 // Reports are appended to $ZELVORA_PROBE_REPORT, one line each.
 
@@ -104,6 +105,15 @@ int run_old() {
     return 3;
 }
 
+// What the program does beside the executable at every start, waited for to its end.
+void clean_up_at_start() {
+    std::promise<void> finished;
+    PreviousCleanupSettings settings = default_previous_cleanup_settings();
+    settings.interval = 20ms;
+    settings.on_finished = [&finished] { finished.set_value(); };
+    if (spawn_previous_cleanup(std::move(settings))) finished.get_future().wait();
+}
+
 int run_new() {
     report("new-started " + std::to_string(::getpid()));
     auto executable = running_executable_path();
@@ -112,11 +122,7 @@ int run_new() {
         const std::string bytes = read_file(previous);
         report("new-previous " + (bytes.empty() ? std::string("missing") : sha256_hex(bytes)));
     }
-    std::promise<void> finished;
-    PreviousCleanupSettings settings = default_previous_cleanup_settings();
-    settings.interval = 20ms;
-    settings.on_finished = [&finished] { finished.set_value(); };
-    if (spawn_previous_cleanup(std::move(settings))) finished.get_future().wait();
+    clean_up_at_start();
     report("new-done");
     return 0;
 }
@@ -127,6 +133,10 @@ int main(int argc, char** argv) {
     const std::string role = own_role();
     if (argc > 1 && std::string(argv[1]) == "--role") {
         std::printf("%s\n", role.c_str());
+        return 0;
+    }
+    if (argc > 1 && std::string(argv[1]) == "--start") {
+        clean_up_at_start();
         return 0;
     }
     if (role == "old") return run_old();
