@@ -96,6 +96,31 @@ describe("update and stop", () => {
       assert.equal(shown.phase, en.checking, "a full check reads as a check, not the quick one");
     }));
 
+  const failedStops = [
+    ["an update", "#transfer", "update_game", en.stopUpdate, downloading({ done_bytes: 2048, done_files: 2 }), "50%"],
+    ["a check", "#recheck", "check_game", en.stopCheck, patchState({ phase: "checking", files_to_check: 8, checked_files: 6 }), "75%"],
+  ];
+  for (const [what, start, command, stopText, record, percentage] of failedStops) {
+    it(`a failed stop during ${what} shows its text and gives the stop button back`, () =>
+      withAvailable({ answers: { stop_files: [{ error: "Не вдалося зупинити операцію." }, { ok: true }] } }, async ({ page }) => {
+        await page.click(start);
+        await waitForCall(page, command);
+        await page.click("#stop-files");
+        await settle(page);
+        let shown = await view(page);
+        assert.deepEqual(shown["stop-files"], { text: stopText, hidden: false, disabled: false });
+        assert.equal(shown.message, "Не вдалося зупинити операцію.");
+
+        await emit(page, record);
+        assert.equal((await view(page)).percentage, percentage, "progress is shown again: no stop is pending");
+        await page.click("#stop-files");
+        await settle(page);
+        assert.equal((await callsOf(page, "stop_files")).length, 2);
+        shown = await view(page);
+        assert.deepEqual(shown["stop-files"], { text: en.stopping, hidden: false, disabled: true });
+      }));
+  }
+
   it("an update stopped before its first record keeps the offer", () => withAvailable({}, async ({ page }) => {
     await page.click("#transfer");
     await fail(page, "update_game", "ZELVORA_CANCELLED");
@@ -172,14 +197,30 @@ describe("sources", () => {
     assert.equal(await page.inputValue("#source"), "0");
   }));
 
-  it("a refused source shows the text and changes nothing else", () =>
-    withAvailable({ answers: { choose_source: { error: "Джерело недоступне." } } }, async ({ page }) => {
-      await page.selectOption("#source", "1");
-      await settle(page);
-      const shown = await view(page);
-      assert.equal(shown.message, "Джерело недоступне.");
-      assert.equal(shown.phase, en.available);
-    }));
+  const refusals = [
+    ["the select", (page) => page.selectOption("#source", "1")],
+    ["the switch button", (page) => page.click("#switch")],
+  ];
+  for (const [how, choose] of refusals) {
+    it(`a source refused through ${how} shows the text, keeps the select on the state's source, changes nothing else`, () =>
+      withAvailable({ answers: { choose_source: { error: "Джерело недоступне." } } }, async ({ page }) => {
+        await page.click("#transfer");
+        await waitForCall(page, "update_game");
+        await emit(page, downloading({ slow: true, source: 0 }));
+        await choose(page);
+        await settle(page);
+        assert.deepEqual(await callsOf(page, "choose_source"), [{ index: 1 }]);
+        const shown = await view(page);
+        assert.equal(shown.message, "Джерело недоступне.");
+        assert.equal(shown.phase, en.downloading);
+        assert.equal(await page.inputValue("#source"), "0");
+        assert.equal(shown.switch.hidden, false, "still slow");
+
+        await page.click("#switch");
+        await settle(page);
+        assert.deepEqual((await callsOf(page, "choose_source")).at(-1), { index: 1 }, "the next source is still 1");
+      }));
+  }
 
   it("one source: no select, no switch even when slow", () => env.withPage({}, async ({ page }) => {
     await answer(page, "check_game", available({ sources: ["ZELVORA"], slow: true }));
@@ -276,6 +317,55 @@ describe("launcher update", () => {
     assert.deepEqual(shown["launcher-update"], { text: en.launcherUpdate, hidden: false, disabled: true });
     assert.equal(await page.getAttribute("#launcher-update", "data-available"), "false");
   }));
+});
+
+describe("an earlier failure's text", () => {
+  const siteFailure = "Не вдалося відкрити браузер.";
+  const failSite = async (page) => {
+    await page.click("[data-site=news]");
+    await settle(page);
+    assert.equal((await view(page)).message, siteFailure);
+  };
+
+  it("goes when the player starts a command: recheck, transfer, play, folder, launcher update", () =>
+    env.withPage({ answers: { check_launcher: { ok: "0.3.0" }, open_site: { error: siteFailure } } }, async ({ page }) => {
+      await answer(page, "check_game", patchState({ phase: "ready" }));
+      const presses = [
+        ["#recheck", "check_game", (p) => answer(p, "check_game", available())],
+        ["#transfer", "update_game", (p) => answer(p, "update_game", patchState({ phase: "ready" }))],
+        ["#play", "launch_game", () => undefined],
+        ["#folder", "choose_folder", (p) => answer(p, "choose_folder", null)],
+        ["#launcher-update", "update_launcher", () => undefined],
+      ];
+      for (const [button, command, finish] of presses) {
+        await failSite(page);
+        await page.click(button);
+        await settle(page);
+        assert.equal((await callsOf(page, command)).length > 0, true, command);
+        assert.equal((await view(page)).message, null, `${button} cleared the earlier text`);
+        await finish(page);
+      }
+    }));
+
+  it("stays through a chosen source, a stop, a window button and a site link", () =>
+    withAvailable({ answers: { open_site: [{ error: siteFailure }, { ok: null }] } }, async ({ page }) => {
+      await page.click("#transfer");
+      await waitForCall(page, "update_game");
+      await emit(page, downloading());
+      await failSite(page);
+      const actions = [
+        ["choose_source", (p) => p.selectOption("#source", "1")],
+        ["window_action", (p) => p.click("#minimize")],
+        ["open_site", (p) => p.click("[data-site=market]")],
+        ["stop_files", (p) => p.click("#stop-files")],
+      ];
+      for (const [command, act] of actions) {
+        await act(page);
+        await settle(page);
+        assert.equal((await callsOf(page, command)).length > 0, true, command);
+        assert.equal((await view(page)).message, siteFailure, `${command} left the earlier text`);
+      }
+    }));
 });
 
 describe("window and site", () => {

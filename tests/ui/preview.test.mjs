@@ -3,7 +3,11 @@
 // and hostile texts from the native side.
 
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
+
+import { REPO_ROOT } from "../../scripts/lib/phrases.mjs";
 
 import { answer, emit, fail, pageEnvironment, patchState, phrases, settle, view, waitForCall } from "./support/page_harness.mjs";
 
@@ -16,8 +20,6 @@ describe("design preview (no bridge)", () => {
     for (const id of ["folder", "recheck", "play", "transfer", "launcher-update"]) assert.equal(shown[id].disabled, true, id);
     assert.equal(shown.phase, phrases.en.idle);
 
-    await page.click("#minimize");
-    await page.click("#close");
     await page.click("[data-site=register]");
     await page.click("[data-site=support]");
     await settle(page);
@@ -26,8 +28,20 @@ describe("design preview (no bridge)", () => {
       [`${server.site_origin}/register`, "_blank", "noopener,noreferrer"],
       [`${server.site_origin}/dashboard/support`, "_blank", "noopener,noreferrer"],
     ]);
-    assert.equal((await view(page)).message, phrases.en.preview, "the window buttons did nothing");
   }));
+
+  it("the window buttons do nothing: nothing sent or opened, nothing changed, nothing thrown", () =>
+    env.withPage({ native: false }, async ({ page }) => {
+      const before = await view(page);
+      const address = page.url();
+      await page.click("#minimize");
+      await page.click("#close");
+      await settle(page);
+      assert.deepEqual(await page.evaluate(() => ({ sent: window.__sent, opened: window.__opened })), { sent: [], opened: [] });
+      assert.deepEqual(await view(page), before);
+      assert.equal(page.url(), address);
+      assert.equal(page.isClosed(), false);
+    }));
 });
 
 describe("markup", () => {
@@ -80,6 +94,61 @@ describe("layout", () => {
       assert.equal(await columns(page, ".metrics"), 2);
     }));
 
+  // The narrow-width rules, each sampled on both sides of its edge: a rule with max-width N
+  // holds at N px and no longer at N + 1 px.
+  const NARROW_RULES = [
+    { maxWidth: 730, shows: "the path hidden, the source label no longer pushed right" },
+    { maxWidth: 510, shows: "statistics and metrics in two columns" },
+  ];
+  const expectedAt = (width) => ({
+    pathShown: width > 730,
+    sourcePushed: width > 730,
+    statsColumns: width > 510 ? 4 : 2,
+    metricsColumns: width > 510 ? 5 : 2,
+  });
+
+  it("the style sheet's width rules are the ones sampled below", () => {
+    const css = readFileSync(join(REPO_ROOT, "ui", "updater.css"), "utf8");
+    const edges = [...css.matchAll(/\((min|max)-width\s*:\s*([\d.]+)px\s*\)/g)].map((m) => `${m[1]}-width ${m[2]}`);
+    assert.deepEqual(edges.sort(), NARROW_RULES.map((rule) => `max-width ${rule.maxWidth}`).sort(),
+      "a width rule was added or changed: sample its edges here");
+  });
+
+  // The empty space left of the source label beyond the actions row's gap: the margin that
+  // pushes it to the far right of its line, 0 when it is not pushed.
+  const spaceBeforeSource = (page) => page.$eval("#source-control", (label) => {
+    const row = label.parentElement;
+    const box = label.getBoundingClientRect();
+    const sameLine = [...row.children]
+      .filter((e) => e !== label && e.getClientRects().length > 0 &&
+        (e.compareDocumentPosition(label) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0)
+      .map((e) => e.getBoundingClientRect())
+      .filter((r) => r.top < box.bottom && r.bottom > box.top);
+    const start = sameLine.length > 0
+      ? Math.max(...sameLine.map((r) => r.right)) + parseFloat(getComputedStyle(row).columnGap)
+      : row.getBoundingClientRect().left;
+    return box.left - start;
+  });
+
+  for (const rule of NARROW_RULES) {
+    for (const width of [rule.maxWidth + 1, rule.maxWidth]) {
+      it(`at ${width} px (${width > rule.maxWidth ? "above" : "at"} the edge of: ${rule.shows})`, () =>
+        env.withPage({ viewport: { width, height: 768 } }, async ({ page }) => {
+          await answer(page, "check_game", patchState({ phase: "available", needed_files: 1, sources: ["ZELVORA", "Mirror"] }));
+          assert.equal(await page.evaluate(() => innerWidth), width);
+          const expected = expectedAt(width);
+          const space = await spaceBeforeSource(page);
+          assert.deepEqual({
+            pathShown: await page.isVisible("#path"),
+            sourcePushed: space > 1,
+            statsColumns: await columns(page, ".server-stats"),
+            metricsColumns: await columns(page, ".metrics"),
+          }, expected, `space before the source label: ${space}px`);
+          if (!expected.sourcePushed) assert.ok(Math.abs(space) < 1, `the source label keeps ${space}px before it`);
+        }));
+    }
+  }
+
   it("the hidden attribute wins over a class's display", () => env.withPage({}, async ({ page }) => {
     await waitForCall(page, "check_game");
     for (const id of ["source-control", "switch", "message"]) {
@@ -96,6 +165,19 @@ describe("motion", () => {
       assert.equal(await page.$eval("#launcher-update", (e) => getComputedStyle(e).animationName), "update-pulse");
       assert.equal(await page.$eval("#scene-video", (v) => v.preload === "none" && !v.paused), true, "the video was started");
     }));
+
+  it("the video shows once it plays", () => env.withPage({}, async ({ page }) => {
+    await waitForCall(page, "check_game");
+    const video = () => page.$eval("#scene-video", (v) =>
+      ({ playing: v.getAttribute("data-playing"), opacity: getComputedStyle(v).opacity }));
+    // Its frames have moved: it plays, and its "playing" event has been dispatched.
+    await page.waitForFunction(() => {
+      const v = document.getElementById("scene-video");
+      return !v.paused && v.currentTime > 0;
+    }, null, { timeout: 60000 });
+    await settle(page);
+    assert.deepEqual(await video(), { playing: "true", opacity: "1" });
+  }));
 
   it("with reduced motion: nothing animates, the video stays stopped and unseen", () =>
     env.withPage({ reducedMotion: "reduce", answers: { check_launcher: { ok: "0.3.0" } } }, async ({ page }) => {

@@ -82,3 +82,31 @@ export function recordWindowOpen() {
     return null;
   };
 }
+
+// For design preview: records every other way out of the page (closing the window, a request or
+// a message sent by script) instead of taking it.
+export function recordOutgoing() {
+  const sent = [];
+  Object.defineProperty(window, "__sent", { value: sent });
+  const note = (what, args) => sent.push([what, ...Array.from(args, (arg) => String(arg))]);
+  window.close = (...args) => { note("close", args); };
+  window.postMessage = (...args) => { note("postMessage", args); };
+  window.fetch = (...args) => {
+    note("fetch", args);
+    return Promise.reject(new TypeError("refused by the test"));
+  };
+  navigator.sendBeacon = (...args) => {
+    note("sendBeacon", args);
+    return false;
+  };
+  XMLHttpRequest.prototype.open = function open(...args) { note("XMLHttpRequest", args); };
+  XMLHttpRequest.prototype.send = function send() {};
+  window.WebSocket = function WebSocket(...args) {
+    note("WebSocket", args);
+    throw new TypeError("refused by the test");
+  };
+  window.EventSource = function EventSource(...args) {
+    note("EventSource", args);
+    throw new TypeError("refused by the test");
+  };
+}

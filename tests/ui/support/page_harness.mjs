@@ -7,7 +7,7 @@ import { createInterface } from "node:readline";
 import { readFileSync } from "node:fs";
 import { chromium } from "playwright-core";
 
-import { installFakeBridge, recordWindowOpen } from "./fake_bridge.mjs";
+import { installFakeBridge, recordOutgoing, recordWindowOpen } from "./fake_bridge.mjs";
 import { PAGE_SCRIPT, readPagePhrases } from "../../../scripts/lib/phrases.mjs";
 
 export const CHROMIUM = "/usr/bin/chromium";
@@ -104,6 +104,7 @@ export async function openPage(browser, server, options = {}) {
     await page.addInitScript(installFakeBridge, { answers: { ...defaultAnswers(), ...options.answers } });
   } else {
     await page.addInitScript(recordWindowOpen);
+    await page.addInitScript(recordOutgoing);
   }
   // The page script runs before DOMContentLoaded (a module script); the video need not load.
   if (options.prepare) await options.prepare(page);
