@@ -9,8 +9,7 @@
 // "e2e_report" prints "E2E-REPORT " and its arguments on one line of standard output;
 // "e2e_mark" prints "E2E-MARK " and its "text" argument;
 // "e2e_events" emits {count} events "e2e-event" from a worker thread, then answers with count.
-// "e2e_damage" {path} overwrites the start of that file; "e2e_executable" {path} marks it
-// executable for its owner (as a player on Linux must mark the game client).
+// "e2e_damage" {path} overwrites the start of that file.
 // Every answer of the page server is printed as "E2E-REQUEST PATH STATUS".
 
 #include "config/app_config/app_config.hpp"
@@ -101,18 +100,11 @@ bool test_command(CommandCall& call, EventSink& events) {
         call.reply->resolve("null");
         return true;
     }
-    if (call.name == "e2e_damage" || call.name == "e2e_executable") {
+    if (call.name == "e2e_damage") {
         const std::filesystem::path file = call.args.value("path", std::string());
-        std::error_code error;
-        if (call.name == "e2e_damage") {
-            std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
-            out << "damaged by the end-to-end test";
-            if (!out) error = std::make_error_code(std::errc::io_error);
-        } else {
-            std::filesystem::permissions(file, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add,
-                                         error);
-        }
-        if (error) call.reply->reject(file.string() + ": " + error.message());
+        std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+        out << "damaged by the end-to-end test";
+        if (!out) call.reply->reject(file.string() + ": " + std::make_error_code(std::errc::io_error).message());
         else call.reply->resolve("null");
         return true;
     }

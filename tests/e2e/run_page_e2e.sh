@@ -218,7 +218,6 @@ wait_state "the repair ends ready to play" "s.phase === 'Ready to play' && s.con
 screenshot 09-repaired.png
 
 echo "# play"
-chmod u+x "$game_folder/system/l2.exe"
 click play
 wait_state "the launch turns the phase into 'launched'" "s.phase === 'Game launched' && s.controls.play.disabled === false"
 for _ in $(seq 100); do [ -e "$ZELVORA_E2E_GAME_MARK" ] && break; sleep 0.1; done

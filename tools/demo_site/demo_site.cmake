@@ -15,3 +15,9 @@ add_executable(demo_site ${CMAKE_SOURCE_DIR}/tools/demo_site/demo_site.cpp)
 target_include_directories(demo_site PRIVATE ${CMAKE_SOURCE_DIR}/tools ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(demo_site PRIVATE zelvora_demo_client zelvora_demo_launcher zelvora_test_support PkgConfig::CPP_HTTPLIB
   nlohmann_json::nlohmann_json)
+
+# The demo client's "system/l2.exe": a stand-in game window that scripts/run publishes with
+# demo_site --game, so Play in the demo starts something visible.
+pkg_check_modules(ZELVORA_DEMO_GAME_GTK REQUIRED IMPORTED_TARGET gtk+-3.0)
+add_executable(demo_game ${CMAKE_SOURCE_DIR}/tools/demo_site/demo_game.cpp)
+target_link_libraries(demo_game PRIVATE PkgConfig::ZELVORA_DEMO_GAME_GTK)

@@ -10,8 +10,9 @@
 //   launcher built to trust ca.pem keeps working. --init only makes them and exits.
 //   --release DIR holds zelvora-updater-release.json and Launcher.exe; without it, or when
 //   either is missing, both answer 404 (no newer launcher).
-//   For tests: --game serves FILE as "system/l2.exe" (a stand-in game), and --object-delay-ms
-//   holds every object's answer back that long, so an update takes a while.
+//   --game serves FILE as "system/l2.exe", listed with its own size and SHA-256: a stand-in
+//   game (scripts/run gives demo_game, the tests a script). For tests: --object-delay-ms holds
+//   every object's answer back that long, so an update takes a while.
 
 #include "demo_site/demo_client.hpp"
 #include "demo_site/demo_launcher.hpp"

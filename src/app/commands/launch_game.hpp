@@ -45,7 +45,9 @@ Result<std::filesystem::path> verify_launch_file(const CheckResult& result);
 Status<> start_game(LauncherState& state, ProcessStarter& starter, const ProcessStart& start);
 
 // The whole command: takes the busy flag (refused while another long operation runs; no token,
-// so stop_files does not stop it) and gives it back on every path.
+// so stop_files does not stop it) and gives it back on every path. A launch file of the user's
+// that lacks the owner's execute bit gets it before the start (through the resolved folder,
+// never through a link); no other file's mode changes.
 CommandOutcome launch_game_task(LauncherState& state, ProcessStarter& starter);
 
 }  // namespace zelvora

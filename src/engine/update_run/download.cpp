@@ -1,5 +1,6 @@
 #include "engine/update_run/download.hpp"
 
+#include "platform/files/execute_permission.hpp"
 #include "platform/files/file_metadata.hpp"
 #include "platform/files/sentinels.hpp"
 #include "engine/client_files/client_language.hpp"
@@ -105,6 +106,10 @@ Result<std::optional<TempFile>> fetch_needed_item(UpdateRun& run, const NeededIt
         if (head.content_length && *head.content_length != entry.size) return fail(wrong_size(entry));
         auto created = TempFile::create_beside(target.location());
         if (!created) return fail(created.error().description());
+        // The launch file is started by the kernel, which wants it marked executable.
+        if (entry.path == run.check.manifest.launch) {
+            if (auto marked = add_execute_for_readers(created->fd()); !marked) return fail(marked.error().description());
+        }
         temp.emplace(std::move(*created));
         return done;
     };

@@ -67,8 +67,9 @@ Result<bool> precheck_needed_item(std::stop_token stop, const CheckResult& check
 
 // Fetches the item from the source `used` at `url` into a temporary file beside `target` (whose
 // folder exists) and verifies its size and SHA-256: the file, not yet flushed, or nothing when
-// the selected source changed meanwhile (the file is then discarded). Errors are the texts that
-// the run's fallback judges; a failed download leaves no temporary file.
+// the selected source changed meanwhile (the file is then discarded). The catalogue's launch file
+// is written executable (with_execute_for_readers of the umask's mode), no other file. Errors are
+// the texts that the run's fallback judges; a failed download leaves no temporary file.
 Result<std::optional<TempFile>> fetch_needed_item(UpdateRun& run, const NeededItem& item, const GamePath& target,
                                                   std::uint64_t used, const std::string& url);
 

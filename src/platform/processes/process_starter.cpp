@@ -1,6 +1,7 @@
 #include "platform/processes/process_starter.hpp"
 
 #include "platform/files/io_error.hpp"
+#include "platform/processes/program_search.hpp"
 
 #include <spawn.h>
 #include <sys/types.h>
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 
 extern char** environ;
 
@@ -85,10 +87,23 @@ Result<std::unique_ptr<ChildProcess>> PosixProcessStarter::start(const ProcessSt
     std::string program = start.program.native();
     char* arguments[] = {program.data(), nullptr};
     pid_t pid = 0;
-    if (int error = posix_spawn(&pid, program.c_str(), setup.actions(), setup.attributes(), arguments, environ)) {
-        return fail(IoError::from_errno(error).description());
+    // glibc's posix_spawn reports a failed exec as its result, so a refused format shows here.
+    int error = posix_spawn(&pid, program.c_str(), setup.actions(), setup.attributes(), arguments, environ);
+    if (error == ENOEXEC) {
+        if (auto wine = find_program("wine", search_path())) {
+            std::string loader = wine->native();
+            char* through_wine[] = {loader.data(), program.data(), nullptr};
+            error = posix_spawn(&pid, loader.c_str(), setup.actions(), setup.attributes(), through_wine, environ);
+        }
     }
+    if (error) return fail(IoError::from_errno(error).description());
     return std::unique_ptr<ChildProcess>(std::make_unique<PosixChild>(pid));
+}
+
+std::string PosixProcessStarter::search_path() const {
+    if (search_path_) return *search_path_;
+    const char* path = std::getenv("PATH");
+    return path ? path : "";
 }
 
 }  // namespace zelvora

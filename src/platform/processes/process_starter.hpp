@@ -5,11 +5,14 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace zelvora {
 
-// What to start: the program file itself with no arguments (it sees only its own path as its
-// first argument), in `working_folder`, with the launcher's environment and standard streams.
+// What to start: the program file itself (a full path) with no arguments (it sees only its own
+// path as its first argument), in `working_folder`, with the launcher's environment and
+// standard streams.
 struct ProcessStart {
     std::filesystem::path program;
     std::filesystem::path working_folder;
@@ -35,9 +38,24 @@ public:
 // is empty and every signal has its default action in the child. Each child is asked about by
 // its own process id (waitpid with WNOHANG), never by waiting for any child: the web view has
 // children of its own.
+//
+// The game client is a Windows program. When the kernel refuses the program's format (ENOEXEC:
+// no binfmt_misc entry runs it) and a `wine` is found on the search path, `wine` is started in
+// its place, the same way, with the program's path as its one argument; the child is then
+// Wine's. Without one, the kernel's refusal is the error.
 class PosixProcessStarter final : public ProcessStarter {
 public:
+    // `search_path` (':'-separated folders) is where `wine` is looked for; without it, the
+    // environment's PATH at each start.
+    explicit PosixProcessStarter(std::optional<std::string> search_path = std::nullopt)
+        : search_path_(std::move(search_path)) {}
+
     Result<std::unique_ptr<ChildProcess>> start(const ProcessStart& start) override;
+
+private:
+    std::string search_path() const;
+
+    std::optional<std::string> search_path_;
 };
 
 }  // namespace zelvora

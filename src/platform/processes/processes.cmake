@@ -3,5 +3,6 @@
 zelvora_module(processes
   SOURCES
     src/platform/processes/process_starter.cpp
+    src/platform/processes/program_search.cpp
     src/platform/processes/spawn_detached.cpp
   DEPS zelvora_platform)

@@ -8,9 +8,16 @@
 #include "platform/files/io_error.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace zelvora::testing {
 namespace {
+
+mode_t mode_of(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
 
 class LaunchGameTest : public GameCommandsTest {
 protected:
@@ -28,6 +35,24 @@ TEST_F(LaunchGameTest, StartsTheClientInItsSystemFolderWithoutArguments) {
     EXPECT_EQ(starter.starts[0].working_folder, folder() / "system");
     EXPECT_FALSE(state.busy_flag().load());
     EXPECT_EQ(live_game_count(state), 1u);
+}
+
+// A client copied in by hand is written without execute; the launch gives the owner's bit, and
+// only to the launch file.
+TEST_F(LaunchGameTest, TheLaunchFileGetsTheOwnersExecuteBitBeforeTheStart) {
+    fs::permissions(at("system/l2.exe"), fs::perms(0644));
+    fs::permissions(at("system/L2.ini"), fs::perms(0644));
+    answer(check_game(false));
+    EXPECT_EQ(answer(launch_game()), nullptr);
+    EXPECT_EQ(mode_of(at("system/l2.exe")), 0744u);
+    EXPECT_EQ(mode_of(at("system/L2.ini")), 0644u);
+
+    // Without a cached result too.
+    state.clear_check_result();
+    fs::permissions(at("system/l2.exe"), fs::perms(0640));
+    EXPECT_EQ(answer(launch_game()), nullptr);
+    EXPECT_EQ(mode_of(at("system/l2.exe")), 0740u);
+    EXPECT_EQ(starter.start_count(), 2u);
 }
 
 TEST_F(LaunchGameTest, ACachedResultMustMatchTheFolder) {
@@ -88,11 +113,17 @@ TEST_F(LaunchGameTest, WithoutACachedResultTheFileNeedOnlyExist) {
     // A folder in the file's place is refused by the path resolution itself.
     fs::create_directories(at("system/l2.exe"));
     EXPECT_EQ(error(launch_game()), std::string(kPathBlockedText) + "system/l2.exe");
+    // A link in the file's place or the folder's: refused, and what it points to keeps its mode.
     write_file(scratch / "outside/l2.exe", "x");
+    fs::permissions(scratch / "outside/l2.exe", fs::perms(0644));
     fs::remove_all(at("system"));
-    fs::create_directories(folder());
+    fs::create_directories(at("system"));
+    fs::create_symlink(scratch / "outside/l2.exe", at("system/l2.exe"));
+    EXPECT_EQ(error(launch_game()), std::string(kPathBlockedText) + "system/l2.exe");
+    fs::remove_all(at("system"));
     fs::create_directory_symlink(scratch / "outside", at("system"));
     EXPECT_EQ(error(launch_game()), std::string(kPathBlockedText) + "system/l2.exe");
+    EXPECT_EQ(mode_of(scratch / "outside/l2.exe"), 0644u);
     EXPECT_EQ(starter.starts.size(), 1u);
 }
 
@@ -152,9 +183,6 @@ protected:
 TEST_F(RealGameTest, ThreeStartedGamesThenAFourthIsRefusedUntilOneExits) {
     EXPECT_EQ(answer(check_game(false))["phase"], "available");
     EXPECT_EQ(answer(update_game())["phase"], "ready");
-    // Files are installed as plain files; this stand-in must be made executable, as on Linux a
-    // player's client must (see the README).
-    fs::permissions(at("system/l2.exe"), fs::perms::owner_exec, fs::perm_options::add);
 
     for (int i = 0; i < 3; ++i) EXPECT_EQ(answer(launch_real_game()), nullptr);
     ASSERT_TRUE(eventually([&] { return marks().size() == 3; }));
@@ -171,6 +199,17 @@ TEST_F(RealGameTest, ThreeStartedGamesThenAFourthIsRefusedUntilOneExits) {
     for (const fs::path& mark : marks()) fs::remove(mark);
     ASSERT_TRUE(eventually([&] { return live_game_count(state) == 0; }));
     EXPECT_EQ(answer(check_game(false))["phase"], "ready");
+}
+
+// A client of another user that lacks execute is not theirs to change: the start fails with the
+// system's text, as it would without the help. Only root can give a file away to try it.
+TEST_F(RealGameTest, AnotherUsersClientIsLeftAsItIs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the client to another user";
+    install({launch_file(std::string(kStandIn))});
+    fs::permissions(at("system/l2.exe"), fs::perms(0644));
+    ASSERT_EQ(::chown(at("system/l2.exe").c_str(), 65534, 65534), 0);
+    EXPECT_EQ(error(launch_real_game()), "Permission denied (os error 13)");
+    EXPECT_EQ(mode_of(at("system/l2.exe")), 0644u);
 }
 
 }  // namespace

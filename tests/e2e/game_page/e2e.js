@@ -58,7 +58,6 @@ async function run() {
   await call("repair", "update_game");
   await call("full-after-repair", "check_game", { latest: false });
 
-  await call("executable", "e2e_executable", { path: `${folder}/system/l2.exe` });
   await call("launch", "launch_game");
   await call("full-while-playing", "check_game", { latest: false });
   report.events = events;

@@ -3,9 +3,12 @@
 #include "engine/update_run/update_run_fixture.hpp"
 
 #include "engine/update_run/download.hpp"
+#include "engine/update_run/install_items.hpp"
 #include "engine/game_folder/game_folder.hpp"
 #include "engine/journal/journal.hpp"
 #include "engine/journal/verified_cache.hpp"
+
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -72,6 +75,46 @@ TEST_F(UpdateRunTest, InstallsEveryFileOverOneConnection) {
     EXPECT_EQ(last.done_bytes, last.total_bytes);
     EXPECT_EQ(last.total_bytes, exe.content.size() + data.content.size() + option.content.size());
     EXPECT_EQ(states[3], last);
+}
+
+// The kernel starts only an executable file: the launch file is installed with execute for its
+// owner and for whoever the umask lets read it, whether it waited in a group or came alone, and
+// also when it replaces an older one. No other file gets execute.
+TEST_F(UpdateRunTest, TheLaunchFileAloneIsInstalledExecutable) {
+    struct Case {
+        mode_t umask;
+        std::size_t launch_size;  // above GROUP_FILE_MAX_BYTES it is installed alone
+        mode_t launch_mode;
+    };
+    const Case cases[] = {
+        {022, 100, 0755},
+        {077, GROUP_FILE_MAX_BYTES + 1, 0700},
+        {027, 100, 0750},
+    };
+    auto mode_of = [](const fs::path& path) {
+        struct stat info {};
+        EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+        return info.st_mode & 07777;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.launch_size);
+        const ClientFile exe = launch_file(pattern_bytes(c.launch_size, 9));
+        const ClientFile library{"system/Core.dll", "not the launch file"};
+        const ClientFile data{"data/maps/a.bin", pattern_bytes(1'000, 1)};
+        publish({exe, library, data});
+        fs::remove_all(folder());
+        write_file(at(exe.path), "an older launch file");
+        fs::permissions(at(exe.path), fs::perms(0644));
+
+        const mode_t saved = ::umask(c.umask);
+        auto updated = run(check());
+        ::umask(saved);
+        ASSERT_TRUE(updated) << updated.error();
+        EXPECT_EQ(read_file(at(exe.path)), exe.content);
+        EXPECT_EQ(mode_of(at(exe.path)), c.launch_mode);
+        EXPECT_EQ(mode_of(at(library.path)), 0666 & ~c.umask);
+        EXPECT_EQ(mode_of(at(data.path)), 0666 & ~c.umask);
+    }
 }
 
 // Each way a download can fail: alone it ends the run with its text; with a second source the

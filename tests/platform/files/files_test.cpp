@@ -14,6 +14,7 @@
 #include <functional>
 #include <regex>
 
+#include "platform/files/execute_permission.hpp"
 #include "platform/files/file_access.hpp"
 #include "platform/files/file_metadata.hpp"
 #include "platform/files/hide_file.hpp"
@@ -202,6 +203,69 @@ TEST_F(FilesTest, HidingRefusesAllButRegularFilesAndNeverFollowsALink) {
     }
     EXPECT_EQ(stored_attributes(scratch / "target.txt"), std::nullopt);
     EXPECT_EQ(stored_attributes(scratch / "folder"), std::nullopt);
+}
+
+// ---- execute permission ----
+
+mode_t mode_of(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return 07777;
+    return info.st_mode & 07777;
+}
+
+TEST_F(FilesTest, ExecuteGoesToTheOwnerAndToWhoeverMayRead) {
+    struct Case {
+        mode_t before;
+        mode_t after;
+    };
+    const Case cases[] = {
+        {0644, 0755}, {0600, 0700}, {0640, 0750}, {0604, 0705}, {0664, 0775},
+        {0200, 0300}, {0000, 0100}, {0755, 0755}, {04644, 04755},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(with_execute_for_readers(c.before), c.after) << std::oct << c.before;
+    }
+    // On an open file, under the umask a new file is written with.
+    for (const mode_t umask : {mode_t(022), mode_t(077), mode_t(027), mode_t(002)}) {
+        SCOPED_TRACE(umask);
+        const mode_t saved = ::umask(umask);
+        auto temp = TempFile::create_beside(at("l2.exe"));
+        ::umask(saved);
+        ASSERT_TRUE(temp);
+        ASSERT_TRUE(add_execute_for_readers(temp->fd()));
+        EXPECT_EQ(mode_of(scratch / temp->name()), with_execute_for_readers(0666 & ~umask));
+    }
+}
+
+TEST_F(FilesTest, OwnerExecuteIsAddedOnlyToARegularFileOfTheUser) {
+    write_file(scratch / "l2.exe", "game");
+    std::filesystem::permissions(scratch / "l2.exe", std::filesystem::perms(0644));
+    ASSERT_TRUE(add_owner_execute(at("l2.exe")));
+    EXPECT_EQ(mode_of(scratch / "l2.exe"), 0744u);  // the owner's bit only
+    ASSERT_TRUE(add_owner_execute(at("l2.exe")));
+    EXPECT_EQ(mode_of(scratch / "l2.exe"), 0744u);
+
+    // A link in the file's place: refused, and its target keeps its mode.
+    make_non_regular_entries();
+    std::filesystem::permissions(scratch / "target.txt", std::filesystem::perms(0644));
+    for (const NonRegular& entry : kNonRegular) {
+        SCOPED_TRACE(entry.name);
+        const mode_t before = mode_of(scratch / entry.name);
+        auto result = add_owner_execute(at(entry.name));
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().description(), "Not a regular file");
+        EXPECT_EQ(mode_of(scratch / entry.name), before);
+    }
+    EXPECT_EQ(mode_of(scratch / "target.txt"), 0644u);
+
+    // Another user's file is theirs to mark (only root can give a file away to try it).
+    if (::geteuid() == 0) {
+        write_file(scratch / "theirs.exe", "game");
+        std::filesystem::permissions(scratch / "theirs.exe", std::filesystem::perms(0644));
+        ASSERT_EQ(::chown((scratch / "theirs.exe").c_str(), 65534, 65534), 0);
+        EXPECT_TRUE(add_owner_execute(at("theirs.exe")));
+        EXPECT_EQ(mode_of(scratch / "theirs.exe"), 0644u);
+    }
 }
 
 // ---- temporary files ----

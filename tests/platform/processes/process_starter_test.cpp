@@ -1,7 +1,9 @@
 // Starting a child with posix_spawn: working folder, no arguments, no inherited descriptors,
-// a readable error when it cannot start, and noticing its end without blocking.
+// a readable error when it cannot start, noticing its end without blocking, and a Windows
+// program started through Wine.
 
 #include "platform/processes/process_starter.hpp"
+#include "platform/processes/program_search.hpp"
 
 #include "platform/files/file_test_support.hpp"
 
@@ -99,6 +101,100 @@ TEST(ProcessStarterTest, AProgramThatCannotStartGivesTheSystemsText) {
         auto child = starter.start(ProcessStart{c.program, c.folder});
         ASSERT_FALSE(child.ok());
         EXPECT_EQ(child.error(), c.error);
+    }
+}
+
+// ---- Windows programs through Wine
+
+// A folder for the search path holding a stand-in `wine` that writes its folder, its argument
+// count and its first argument to `report`.
+fs::path make_wine_folder(const ScratchFolder& scratch, const fs::path& report) {
+    const fs::path bin = scratch / "wine-bin";
+    write_script(bin / "wine", "{ pwd; echo \"$#\"; echo \"$1\"; } > '" + report.string() + ".part' && mv '" +
+                                   report.string() + ".part' '" + report.string() + "'\n");
+    return bin;
+}
+
+// Bytes the kernel has no format for (not even a "#!" line).
+void write_windows_program(const fs::path& path) {
+    static constexpr char kBytes[] = "MZ\x90\0\3\0\0\0 not a Linux program";
+    write_file(path, std::string_view(kBytes, sizeof kBytes - 1));
+    fs::permissions(path, fs::perms(0755));
+}
+
+TEST(ProcessStarterTest, AProgramTheKernelRefusesIsStartedThroughWineWithItsFullPath) {
+    ScratchFolder scratch;
+    const fs::path system = scratch / "game/system";
+    const fs::path report = scratch / "report.txt";
+    write_windows_program(system / "l2.exe");
+    const fs::path bin = make_wine_folder(scratch, report);
+
+    PosixProcessStarter starter("relative/bin::" + (scratch / "empty").string() + ":" + bin.string());
+    auto child = starter.start(ProcessStart{system / "l2.exe", system});
+    ASSERT_TRUE(child.ok()) << child.error();
+    ASSERT_TRUE(eventually([&] { return fs::exists(report); }));
+    EXPECT_EQ(read_file(report), fs::canonical(system).string() + "\n1\n" + (system / "l2.exe").string() + "\n");
+    EXPECT_TRUE(eventually([&] { return (*child)->has_exited(); }));
+}
+
+TEST(ProcessStarterTest, WithoutWineARefusedFormatGivesTheSystemsText) {
+    ScratchFolder scratch;
+    write_windows_program(scratch / "l2.exe");
+    // A `wine` that cannot run is no Wine.
+    write_file(scratch / "not-executable/wine", "#!/bin/sh\n");
+    fs::permissions(scratch / "not-executable/wine", fs::perms(0644));
+    for (const std::string& search_path : {std::string(), (scratch / "not-executable").string()}) {
+        SCOPED_TRACE(search_path);
+        PosixProcessStarter starter(search_path);
+        auto child = starter.start(ProcessStart{scratch / "l2.exe", scratch.path()});
+        ASSERT_FALSE(child.ok());
+        EXPECT_EQ(child.error(), "Exec format error (os error 8)");
+    }
+}
+
+TEST(ProgramSearchTest, OnlyAnExecutableFileInAnAbsoluteFolderIsFound) {
+    ScratchFolder scratch;
+    auto folder_with = [&](std::string_view name, auto make) {
+        const fs::path folder = scratch / name;
+        fs::create_directories(folder);
+        make(folder / "wine");
+        return folder.string();
+    };
+    auto executable = [](const fs::path& path) { write_script(path, "exit 0\n"); };
+    const std::string good = folder_with("good", executable);
+    const std::string second = folder_with("second", executable);
+    const std::string linked = folder_with("linked", [&](const fs::path& path) { fs::create_symlink(good + "/wine", path); });
+    const std::string not_executable = folder_with("not-executable", [](const fs::path& path) {
+        write_file(path, "#!/bin/sh\n");
+        fs::permissions(path, fs::perms(0644));
+    });
+    const std::string a_folder = folder_with("a-folder", [](const fs::path& path) { fs::create_directories(path); });
+    const std::string dangling = folder_with("dangling", [&](const fs::path& path) {
+        fs::create_symlink(scratch / "nowhere", path);
+    });
+    // The good folder, named relative to the working folder.
+    const std::string relative = fs::relative(good, fs::current_path()).string();
+    ASSERT_EQ(relative.front(), '.');
+
+    struct Case {
+        std::string search_path;
+        std::optional<std::string> found;
+    };
+    const Case cases[] = {
+        {"", std::nullopt},
+        {":::", std::nullopt},
+        {relative, std::nullopt},
+        {relative + ":" + not_executable + ":" + a_folder + ":" + dangling, std::nullopt},
+        {not_executable + "::" + a_folder + ":" + dangling + ":" + good, good + "/wine"},
+        {linked, linked + "/wine"},
+        {good + ":" + second, good + "/wine"},
+        {second + ":" + good, second + "/wine"},
+        {(scratch / "missing").string(), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.search_path);
+        auto found = find_program("wine", c.search_path);
+        EXPECT_EQ(found ? std::optional<std::string>(found->string()) : std::nullopt, c.found);
     }
 }
 
