@@ -275,6 +275,47 @@ click close
 wait_exit
 check "the close button ends the program with exit code 0" test "$exit_code" = 0
 
+echo "# reduced motion: the background picture, still, at its proportions"
+# GTK's animations off is the web view's reduced motion. The picture is compared where only
+# the background shows (left of the hero, below the header) with the same page in Chromium,
+# whose drawing of a cover-scaled background is the reference.
+mkdir -p "$XDG_CONFIG_HOME/gtk-3.0"
+printf '[Settings]\ngtk-enable-animations=false\n' >"$XDG_CONFIG_HOME/gtk-3.0/settings.ini"
+if start_launcher; then
+  begin_step
+  reports_from=0
+  wait_state "the quick check answers under reduced motion" "s.phase === 'Ready to play'"
+  origin=$(field s.origin)
+  if [ -x /usr/bin/chromium ]; then
+    chromium --headless --no-sandbox --disable-gpu --no-first-run --disable-background-networking \
+      --user-data-dir="$work/chromium" --force-prefers-reduced-motion --hide-scrollbars \
+      --window-size=1024,768 --screenshot="$work/chromium.png" "$origin/" >/dev/null 2>&1
+    convert "$work/chromium.png" -crop 300x230+0+60 +repage "$work/chromium-background.png"
+    cp "$work/chromium.png" "$shots/13-reduced-motion-chromium.png"
+    # Retried: the picture may still be on its way when the page reports its state.
+    difference=
+    for _ in $(seq 20); do
+      screenshot 13-reduced-motion.png
+      convert "$shots/13-reduced-motion.png" -crop 300x230+0+60 +repage "$work/background.png"
+      difference=$(compare -metric RMSE "$work/background.png" "$work/chromium-background.png" null: 2>&1 |
+        sed -n 's/.*(\([0-9.e-]*\)).*/\1/p')
+      node -e 'process.exit(Number(process.argv[1]) < 0.04 ? 0 : 1)' "${difference:-1}" && break
+      sleep 0.5
+    done
+    echo "       background against Chromium's: normalized RMSE $difference (a squeezed picture gives about 0.1)"
+    check "the background picture is drawn as Chromium draws it" \
+      node -e 'process.exit(Number(process.argv[1]) < 0.04 ? 0 : 1)' "${difference:-1}"
+  else
+    echo "skip - the background against Chromium's: no /usr/bin/chromium"
+    screenshot 13-reduced-motion.png
+  fi
+  click close
+  wait_exit
+else
+  not_ok "the window appears under reduced motion"
+fi
+rm -f "$XDG_CONFIG_HOME/gtk-3.0/settings.ini"
+
 echo "screenshots in $shots"
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"
