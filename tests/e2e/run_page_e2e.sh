@@ -76,7 +76,9 @@ start_demo_site "$demo_site" "$work" --game "$work/l2.exe" --object-delay-ms 200
 
 page_port=$((20000 + RANDOM % 30000))
 out=$work/launcher.out
-start_launcher() {
+# Starts the launcher and waits for its window. With FIRST_FRAMES, the first frames the window
+# shows are saved at once as FIRST_FRAMES-1.png to -3.png.
+start_launcher() {  # [FIRST_FRAMES]
   : >"$out"
   started_ms=$(date +%s%3N)
   "$e2e_launcher" "$work/page" "$page_port" "https://127.0.0.1:$site_port" "$work/pki/ca.pem" "$release_key" \
@@ -90,7 +92,25 @@ start_launcher() {
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.05
   done
-  [ -n "$window" ]
+  [ -n "$window" ] || return 1
+  if [ -n "${1:-}" ]; then
+    for frame in 1 2 3; do import -window "$window" "$shots/$1-$frame.png" 2>/dev/null; done
+  fi
+}
+
+# True when a screenshot shows nothing but the page's colour (#0b111b) or the page itself. A
+# flat fill of another colour (the theme's window grey, the web view's white, an undrawn black)
+# would be its most common colour by far; on the drawn page no one colour covers even a tenth.
+shows_page_colour_or_page() {  # SCREENSHOT
+  local count colour total
+  [ -s "$1" ] || { echo "       $1: no screenshot"; return 1; }
+  read -r count colour < <(convert "$1" -format %c histogram:info:- | sort -rn |
+    awk 'NR == 1 { sub(":", "", $1); print $1, substr($3, 1, 7) }')
+  total=$(identify -format '%[fx:w*h]' "$1")
+  [ "$colour" = "#0B111B" ] && return 0
+  [ $((count * 4)) -lt "$total" ] && return 0
+  echo "       $1: $colour on $count of $total pixels"
+  return 1
 }
 
 # The page's reports since the last step began, one JSON state a line.
@@ -151,11 +171,15 @@ wait_exit() {
 
 # ---- First start: no game yet.
 echo "# first start"
-if ! start_launcher; then
+if ! start_launcher 00-first-frame; then
   echo "FAIL - the window appears"
   cat "$work/launcher.err"
   exit 1
 fi
+for frame in 1 2 3; do
+  check "first frame $frame shows the page's colour or the page, nothing else" \
+    shows_page_colour_or_page "$shots/00-first-frame-$frame.png"
+done
 wait_state "start-up ends with the game not installed: folder and recheck usable, play off" \
   's.controls.recheck.disabled === false && s.controls.folder.disabled === false && s.controls.play.disabled' &&
   check "the default game folder is shown" test "$(field s.path)" = "$game_folder"
