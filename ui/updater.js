@@ -214,6 +214,9 @@ let stats = null;
 let launcherVersion = null;
 let updatingLauncher = false;
 let installed = false;
+// The last `installed` that an answer or a record carried: the page's own records (the
+// checking and blank states, and the stop or error made from them) carry none.
+let lastInstalled = false;
 let fileCommand = "";
 let stopping = false;
 let checkingLatest = false;
@@ -363,10 +366,13 @@ function render() {
   setText("needed", state.needed_files === undefined || state.needed_files === null
     ? DASH
     : format(Math.max(0, count(state.needed_files) - count(state.done_files))));
-  setText("speed", count(state.bytes_per_second) !== 0 ? `${bytes(state.bytes_per_second)}/s` : DASH);
+  // A stopped or failed update keeps its last record, whose speed no longer runs.
+  const speed = phase === "downloading" ? count(state.bytes_per_second) : 0;
+  setText("speed", speed !== 0 ? `${bytes(speed)}/s` : DASH);
   setText("remaining", remainingText(state));
 
-  transferButton.textContent = state.installed === true ? t.update : t.install;
+  if (typeof state.installed === "boolean") lastInstalled = state.installed;
+  transferButton.textContent = lastInstalled ? t.update : t.install;
 
   folderButton.disabled = !native || busy;
   recheckButton.disabled = !native || busy;
@@ -501,6 +507,7 @@ function chooseFolder() {
     showPath(chosen);
     state = blankState();
     installed = (await invoke("game_installed", {})) === true;
+    lastInstalled = installed;
   });
 }
 
@@ -596,6 +603,7 @@ async function start() {
     await bridge.listen("patch-progress", onProgress);
     showPath(await invoke("game_folder", {}));
     installed = (await invoke("game_installed", {})) === true;
+    lastInstalled = installed;
   } catch (reason) {
     busy = false;
     error = reasonText(reason);

@@ -76,7 +76,9 @@ start_demo_site "$demo_site" "$work" --game "$work/l2.exe" --object-delay-ms 200
 
 page_port=$((20000 + RANDOM % 30000))
 out=$work/launcher.out
-start_launcher() {
+# Starts the launcher and waits for its window. With FIRST_FRAMES, the first frames the window
+# shows are saved at once as FIRST_FRAMES-1.png to -3.png.
+start_launcher() {  # [FIRST_FRAMES]
   : >"$out"
   started_ms=$(date +%s%3N)
   "$e2e_launcher" "$work/page" "$page_port" "https://127.0.0.1:$site_port" "$work/pki/ca.pem" "$release_key" \
@@ -90,7 +92,25 @@ start_launcher() {
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.05
   done
-  [ -n "$window" ]
+  [ -n "$window" ] || return 1
+  if [ -n "${1:-}" ]; then
+    for frame in 1 2 3; do import -window "$window" "$shots/$1-$frame.png" 2>/dev/null; done
+  fi
+}
+
+# True when a screenshot shows nothing but the page's colour (#0b111b) or the page itself. A
+# flat fill of another colour (the theme's window grey, the web view's white, an undrawn black)
+# would be its most common colour by far; on the drawn page no one colour covers even a tenth.
+shows_page_colour_or_page() {  # SCREENSHOT
+  local count colour total
+  [ -s "$1" ] || { echo "       $1: no screenshot"; return 1; }
+  read -r count colour < <(convert "$1" -format %c histogram:info:- | sort -rn |
+    awk 'NR == 1 { sub(":", "", $1); print $1, substr($3, 1, 7) }')
+  total=$(identify -format '%[fx:w*h]' "$1")
+  [ "$colour" = "#0B111B" ] && return 0
+  [ $((count * 4)) -lt "$total" ] && return 0
+  echo "       $1: $colour on $count of $total pixels"
+  return 1
 }
 
 # The page's reports since the last step began, one JSON state a line.
@@ -151,11 +171,15 @@ wait_exit() {
 
 # ---- First start: no game yet.
 echo "# first start"
-if ! start_launcher; then
+if ! start_launcher 00-first-frame; then
   echo "FAIL - the window appears"
   cat "$work/launcher.err"
   exit 1
 fi
+for frame in 1 2 3; do
+  check "first frame $frame shows the page's colour or the page, nothing else" \
+    shows_page_colour_or_page "$shots/00-first-frame-$frame.png"
+done
 wait_state "start-up ends with the game not installed: folder and recheck usable, play off" \
   's.controls.recheck.disabled === false && s.controls.folder.disabled === false && s.controls.play.disabled' &&
   check "the default game folder is shown" test "$(field s.path)" = "$game_folder"
@@ -273,6 +297,47 @@ check "a press on the header's empty part moves the window" test "$moved" = "100
 click close
 wait_exit
 check "the close button ends the program with exit code 0" test "$exit_code" = 0
+
+echo "# reduced motion: the background picture, still, at its proportions"
+# GTK's animations off is the web view's reduced motion. The picture is compared where only
+# the background shows (left of the hero, below the header) with the same page in Chromium,
+# whose drawing of a cover-scaled background is the reference.
+mkdir -p "$XDG_CONFIG_HOME/gtk-3.0"
+printf '[Settings]\ngtk-enable-animations=false\n' >"$XDG_CONFIG_HOME/gtk-3.0/settings.ini"
+if start_launcher; then
+  begin_step
+  reports_from=0
+  wait_state "the quick check answers under reduced motion" "s.phase === 'Ready to play'"
+  origin=$(field s.origin)
+  if [ -x /usr/bin/chromium ]; then
+    chromium --headless --no-sandbox --disable-gpu --no-first-run --disable-background-networking \
+      --user-data-dir="$work/chromium" --force-prefers-reduced-motion --hide-scrollbars \
+      --window-size=1024,768 --screenshot="$work/chromium.png" "$origin/" >/dev/null 2>&1
+    convert "$work/chromium.png" -crop 300x230+0+60 +repage "$work/chromium-background.png"
+    cp "$work/chromium.png" "$shots/13-reduced-motion-chromium.png"
+    # Retried: the picture may still be on its way when the page reports its state.
+    difference=
+    for _ in $(seq 20); do
+      screenshot 13-reduced-motion.png
+      convert "$shots/13-reduced-motion.png" -crop 300x230+0+60 +repage "$work/background.png"
+      difference=$(compare -metric RMSE "$work/background.png" "$work/chromium-background.png" null: 2>&1 |
+        sed -n 's/.*(\([0-9.e-]*\)).*/\1/p')
+      node -e 'process.exit(Number(process.argv[1]) < 0.04 ? 0 : 1)' "${difference:-1}" && break
+      sleep 0.5
+    done
+    echo "       background against Chromium's: normalized RMSE $difference (a squeezed picture gives about 0.1)"
+    check "the background picture is drawn as Chromium draws it" \
+      node -e 'process.exit(Number(process.argv[1]) < 0.04 ? 0 : 1)' "${difference:-1}"
+  else
+    echo "skip - the background against Chromium's: no /usr/bin/chromium"
+    screenshot 13-reduced-motion.png
+  fi
+  click close
+  wait_exit
+else
+  not_ok "the window appears under reduced motion"
+fi
+rm -f "$XDG_CONFIG_HOME/gtk-3.0/settings.ini"
 
 echo "screenshots in $shots"
 if [ "$failures" -ne 0 ]; then

@@ -3,7 +3,7 @@
 # bridge in place of the native side (tools/page_server serves the page). Each file starts a
 # browser: they run one at a time.
 
-foreach(page_test IN ITEMS language formats startup commands preview)
+foreach(page_test IN ITEMS language formats startup commands preview carried_values)
   add_test(NAME page_${page_test}
     COMMAND node ${CMAKE_SOURCE_DIR}/tests/ui/run_page_test.mjs ${CMAKE_SOURCE_DIR}/tests/ui/${page_test}.test.mjs)
   set_tests_properties(page_${page_test} PROPERTIES

@@ -15,6 +15,8 @@ WindowSettings main_window_settings() {
     window.visible = false;  // start-up shows it once it is sized
     window.decorations = false;
     window.shadow = false;
+    // The page's own background, so the window shows no other colour before the page paints.
+    window.background_color = RgbColor{0x0b, 0x11, 0x1b};
     return window;
 }
 

@@ -10,6 +10,7 @@
 
 #include "build_config.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -47,6 +48,15 @@ inline constexpr std::string_view kListenOperation = "listen";
 inline constexpr std::string_view kUnlistenOperation = "unlisten";
 inline constexpr std::string_view kStartDraggingOperation = "start_dragging";
 
+// A colour of 8 bits a channel, fully opaque.
+struct RgbColor {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+
+    friend bool operator==(const RgbColor&, const RgbColor&) = default;
+};
+
 // One window. Member defaults are the shell's own defaults; main_window_settings() moves
 // the program's choices away from them.
 struct WindowSettings {
@@ -76,6 +86,8 @@ struct WindowSettings {
     bool incognito = false;             // storage kept between runs: the language choice survives
     bool zoom_hotkeys_enabled = false;  // only start-up sets the zoom
     bool https_scheme = false;          // the page origin is plain http on loopback
+    // What the window and its web view show until the page paints; unset, the theme's colour.
+    std::optional<RgbColor> background_color;
 
     friend bool operator==(const WindowSettings&, const WindowSettings&) = default;
 };

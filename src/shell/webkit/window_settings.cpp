@@ -3,6 +3,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <string>
+
 namespace zelvora {
 namespace {
 
@@ -15,13 +17,22 @@ void set_functions_on_realize(GtkWidget* widget, gpointer functions) {
     }
 }
 
-// GTK 3 draws the shadow of a window with client-side decorations on its "decoration" node.
-void remove_shadow(GtkWindow* window) {
+// Style for this one window only, over the theme's.
+void add_window_style(GtkWindow* window, const std::string& css_text) {
     GtkCssProvider* css = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(css, "decoration { box-shadow: none; margin: 0; }", -1, nullptr);
+    gtk_css_provider_load_from_data(css, css_text.c_str(), -1, nullptr);
     gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
                                    GTK_STYLE_PROVIDER(css), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(css);
+}
+
+std::string css_color(const RgbColor& color) {
+    return "rgb(" + std::to_string(color.red) + "," + std::to_string(color.green) + "," +
+           std::to_string(color.blue) + ")";
+}
+
+GdkRGBA gdk_color(const RgbColor& color) {
+    return GdkRGBA{color.red / 255.0, color.green / 255.0, color.blue / 255.0, 1.0};
 }
 
 // A window shows what lies behind it only with a visual that has alpha, which needs a
@@ -59,8 +70,14 @@ GtkWindow* new_configured_window(const WindowSettings& settings) {
     gtk_window_set_deletable(window, settings.closable);
     g_signal_connect_after(window, "realize", G_CALLBACK(set_functions_on_realize),
                            GUINT_TO_POINTER(window_functions(settings)));
-    if (!settings.shadow) remove_shadow(window);
-    if (settings.transparent) make_transparent(window);
+    // GTK 3 draws the shadow of a window with client-side decorations on its "decoration" node.
+    if (!settings.shadow) add_window_style(window, "decoration { box-shadow: none; margin: 0; }");
+    if (settings.transparent) {
+        make_transparent(window);
+    } else if (settings.background_color) {
+        // Shown wherever the web view has not drawn yet.
+        add_window_style(window, "window { background-color: " + css_color(*settings.background_color) + "; }");
+    }
     gtk_window_set_accept_focus(window, settings.focus);
     gtk_window_set_focus_on_map(window, settings.focus);
     gtk_window_set_keep_above(window, settings.always_on_top);
@@ -75,6 +92,10 @@ void configure_web_view(WebKitWebView* view, const WindowSettings& settings) {
     if (settings.transparent) {
         const GdkRGBA clear{0.0, 0.0, 0.0, 0.0};
         webkit_web_view_set_background_color(view, &clear);
+    } else if (settings.background_color) {
+        // Painted before the page's first frame and under a page without a background.
+        const GdkRGBA background = gdk_color(*settings.background_color);
+        webkit_web_view_set_background_color(view, &background);
     }
     if (!settings.drag_drop_enabled) gtk_drag_dest_unset(GTK_WIDGET(view));
 }

@@ -21,12 +21,12 @@ namespace zelvora {
 unsigned window_functions(const WindowSettings& settings);
 
 // A new top-level window as the settings describe it, not yet shown: title, initial size and
-// position, frame, window-manager functions, shadow, transparency, focus, stacking, taskbar,
-// workspaces, maximized and full-screen state.
+// position, frame, window-manager functions, shadow, transparency or background colour, focus,
+// stacking, taskbar, workspaces, maximized and full-screen state.
 GtkWindow* new_configured_window(const WindowSettings& settings);
 
 // What the settings ask of the window's web view: a transparent background for a transparent
-// window, and no drop target when dropping files is off.
+// window, else the configured background colour, and no drop target when dropping files is off.
 void configure_web_view(WebKitWebView* view, const WindowSettings& settings);
 
 }  // namespace zelvora

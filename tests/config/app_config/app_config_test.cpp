@@ -57,6 +57,7 @@ TEST(AppConfig, OneHiddenFramelessMainWindow) {
     EXPECT_FALSE(window.visible);
     EXPECT_FALSE(window.decorations);
     EXPECT_FALSE(window.shadow);
+    EXPECT_EQ(window.background_color, (RgbColor{0x0b, 0x11, 0x1b}));  // the page's, #0b111b
 
     // Shell defaults the program relies on: everything else is the untouched default.
     WindowSettings expected;
@@ -69,6 +70,7 @@ TEST(AppConfig, OneHiddenFramelessMainWindow) {
     expected.visible = false;
     expected.decorations = false;
     expected.shadow = false;
+    expected.background_color = window.background_color;
     EXPECT_EQ(window, expected);
     EXPECT_TRUE(window.minimizable && window.closable && window.focus && window.drag_drop_enabled);
     EXPECT_FALSE(window.fullscreen || window.maximized || window.transparent || window.always_on_top ||

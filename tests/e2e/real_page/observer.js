@@ -18,6 +18,7 @@ function snapshot() {
     };
   };
   return {
+    origin: location.origin,
     lang: document.documentElement.lang,
     phase: text("phase"),
     percentage: text("percentage"),

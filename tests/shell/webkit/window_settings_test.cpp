@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace zelvora {
@@ -147,6 +148,56 @@ TEST_F(WindowSettingsTest, TransparentWindowAndWebViewLetWhatIsBehindShowThrough
             EXPECT_EQ(gtk_widget_get_visual(GTK_WIDGET(window)), gdk_screen_get_system_visual(screen));
         }
         EXPECT_EQ(background.alpha, transparent ? 0.0 : 1.0);
+        gtk_widget_destroy(GTK_WIDGET(window));
+    }
+}
+
+// A colour as CSS writes it, 8 bits a channel: "rgb(11,17,27)", "rgba(0,0,0,0)".
+std::string css_text(const GdkRGBA& color) {
+    gchar* text = gdk_rgba_to_string(&color);
+    std::string css(text);
+    g_free(text);
+    return css;
+}
+
+TEST_F(WindowSettingsTest, TheBackgroundColourFillsTheWindowAndTheWebViewUntilThePagePaints) {
+    struct Case {
+        const char* name;
+        std::function<void(WindowSettings&)> change;
+        std::optional<std::string> window;  // the window's own background; none: the theme's
+        std::string web_view;
+    };
+    const std::string page = "rgb(11,17,27)";  // #0b111b
+    const Case cases[] = {
+        {"the program's window: the page's colour", [](WindowSettings&) {}, page, page},
+        {"no colour: the theme's and the web view's own", [](WindowSettings& w) { w.background_color.reset(); },
+         std::nullopt, "rgb(255,255,255)"},
+        {"transparent wins over a colour", [](WindowSettings& w) { w.transparent = true; }, std::nullopt,
+         "rgba(0,0,0,0)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowSettings settings = main_window_settings();
+        c.change(settings);
+        GtkWindow* window = new_configured_window(settings);
+        auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+        configure_web_view(view, settings);
+        gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+
+        GdkRGBA* drawn = nullptr;
+        GtkStyleContext* style = gtk_widget_get_style_context(GTK_WIDGET(window));
+        gtk_style_context_get(style, gtk_style_context_get_state(style), "background-color", &drawn, nullptr);
+        ASSERT_NE(drawn, nullptr);
+        if (c.window) {
+            EXPECT_EQ(css_text(*drawn), *c.window);
+        } else {
+            EXPECT_NE(css_text(*drawn), page) << "the theme's colour is left alone";
+        }
+        gdk_rgba_free(drawn);
+
+        GdkRGBA background{};
+        webkit_web_view_get_background_color(view, &background);
+        EXPECT_EQ(css_text(background), c.web_view);
         gtk_widget_destroy(GTK_WIDGET(window));
     }
 }
