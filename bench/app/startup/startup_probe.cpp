@@ -10,7 +10,8 @@
 //   page-NAME       what the page reports through a small script served beside it:
 //                   page-script (its scripts have run), page-first-frame (its first frame),
 //                   page-answer-frame (the first frame drawn after the quick check's answer),
-//                   page-video (the background video plays), page-motion (DETAIL "reduced"
+//                   page-video (the background video plays), page-video-run (DETAIL: how
+//                   far it ran in the next 5 s), page-motion (DETAIL "reduced"
 //                   or "full": what the page's reduced-motion query says)
 //
 // Without --stay it closes its window after the answer frame; with it, it runs until killed.
@@ -78,6 +79,10 @@ new MutationObserver((_, observer) => {
   if (video.dataset.playing !== "true") return;
   observer.disconnect();
   mark("video");
+  // How far the video runs in the next seconds, and how many frames it shows.
+  const frames = () => video.getVideoPlaybackQuality?.().totalVideoFrames ?? NaN;
+  const from = { time: video.currentTime, frames: frames() };
+  setTimeout(() => mark("video-run", `${(video.currentTime - from.time).toFixed(2)} s ${frames() - from.frames} frames in 5 s`), 5000);
 }).observe(video, { attributes: true, attributeFilter: ["data-playing"] });
 )JS";
 
