@@ -37,6 +37,16 @@ start_display() {
   exit 1
 }
 
+# A session bus of our own, as a desktop has one (without it every start tries to launch one);
+# sets DBUS_SESSION_BUS_ADDRESS.
+start_session_bus() {
+  local started
+  started=$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1)
+  DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$started")
+  export DBUS_SESSION_BUS_ADDRESS
+  pids+=("$(sed -n 2p <<<"$started")")
+}
+
 # The demo site with its client installed once in $work/game; sets `site` and `ca`.
 start_site_with_client() {
   . "$root/tests/e2e/demo_site_start.sh"
