@@ -14,17 +14,7 @@ seconds=${1:-30}
 settle=5
 . "$root/bench/app/startup/launcher_bench.sh"
 
-work=$(mktemp -d /tmp/zelvora-idle-XXXXXX)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-build_launcher_bench
-start_display
-start_site_with_client
+begin_launcher_bench idle
 ticks_per_second=$(getconf CLK_TCK)
 
 # "PID TICKS NAME" for ROOT and every process below it (user and system time so far).

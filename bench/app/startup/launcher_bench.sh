@@ -2,8 +2,24 @@
 # site with its client installed in a game folder, and runs of the probe launcher
 # (bench_startup_probe) in a fresh home folder each.
 #
-# The caller sets `root` (the project) and `work` (a scratch folder it removes), and has an array
-# `pids` whose processes it ends on exit.
+# The caller sets `root` (the project) and calls begin_launcher_bench.
+
+# Makes the scratch folder `work` (removed on exit, with every process in `pids` ended), builds,
+# and starts the display, a session bus and the demo site with its client.
+begin_launcher_bench() {  # NAME
+  work=$(mktemp -d "/tmp/zelvora-$1-XXXXXX")
+  pids=()
+  trap end_launcher_bench EXIT
+  build_launcher_bench
+  start_display
+  start_session_bus
+  start_site_with_client
+}
+
+end_launcher_bench() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
 
 # Builds the probe and the demo site in build-bench; sets `probe` and `demo_site`.
 build_launcher_bench() {

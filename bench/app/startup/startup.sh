@@ -22,18 +22,7 @@ root=$(cd "$(dirname "$0")/../../.." && pwd)
 runs=${1:-10}
 . "$root/bench/app/startup/launcher_bench.sh"
 
-work=$(mktemp -d /tmp/zelvora-startup-XXXXXX)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-build_launcher_bench
-start_display
-start_session_bus
-start_site_with_client
+begin_launcher_bench startup
 new_home home
 
 ms() { echo $(( ($2 - $1) / 1000000 )); }
