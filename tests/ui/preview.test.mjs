@@ -192,6 +192,20 @@ describe("motion", () => {
       assert.deepEqual(video, [true, false, "0"]);
     }));
 
+  it("the picture under the playing video is neither drawn nor moved, and moves on when it stops", () =>
+    env.withPage({}, async ({ page }) => {
+      await waitForCall(page, "check_game");
+      const picture = () => page.evaluate(() => {
+        const style = getComputedStyle(document.body, "::before");
+        return [style.visibility, style.animationName, style.animationPlayState];
+      });
+      assert.deepEqual(await picture(), ["visible", "scene-motion", "running"]);
+      await page.$eval("#scene-video", (v) => v.setAttribute("data-playing", "true"));
+      assert.deepEqual(await picture(), ["hidden", "scene-motion", "paused"]);
+      await page.$eval("#scene-video", (v) => v.removeAttribute("data-playing"));
+      assert.deepEqual(await picture(), ["visible", "scene-motion", "running"]);
+    }));
+
   it("turning reduced motion on stops and hides a playing video", () => env.withPage({}, async ({ page }) => {
     await waitForCall(page, "check_game");
     await page.$eval("#scene-video", (v) => v.setAttribute("data-playing", "true"));

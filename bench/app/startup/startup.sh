@@ -1,37 +1,59 @@
 #!/usr/bin/env bash
-# Start-up time of the launcher: from starting the process to the loopback server's first
-# answer (the page itself) and to the page's first command (its script is running and the
-# bridge works). Each run gets a fresh home folder, as on a first start.
+# Start-up time of the launcher, from starting the process to the first frame that shows the
+# quick check's answer, and where it goes. The home folder's game folder holds the demo site's
+# whole client, up to date, so the quick check answers "ready" as for a player whose game needs
+# nothing. The first run starts in a fresh home folder (the first start on a machine: no media
+# registry, no page cache) and is shown apart; the others start again in that home folder, as a
+# player does every day, and give the medians.
 #
-#   bench/app/startup/startup.sh [RUNS]     (default 10; builds bench_startup_probe in build-bench)
+#   bench/app/startup/startup.sh [RUNS]     (default 10; builds in build-bench)
+#
+# The steps, each from the end of the one before (milliseconds):
+#   load     the executable is loaded and main() runs
+#   serve    shell, window and web process are made and the web process asks for the page
+#   script   the page is parsed and its script sends its first command
+#   ask      the page registers its listener and asks for the folder and the installation
+#   check    the quick check (catalogue fetch and folder check)
+#   draw     the answer reaches the page and is drawn
+# and the totals: the page's first frame and the frame with the answer, from the process start.
+# The launcher runs on a session bus of the benchmark's own, as on a desktop.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 runs=${1:-10}
-"$root/scripts/setup"
-build="$root/build-bench"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELVORA_BUILD_BENCH=ON \
-  -DZELVORA_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --parallel --target bench_startup_probe >/dev/null
+. "$root/bench/app/startup/launcher_bench.sh"
 
-export PROBE="$build/bench_startup_probe" RUNS=$runs
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-  set -euo pipefail
-  work=$(mktemp -d /tmp/zelvora-startup-XXXXXX)
-  trap "rm -rf $work" EXIT
-  answers=() commands=()
-  for run in $(seq "$RUNS"); do
-    home=$work/home-$run
-    mkdir -p "$home"
-    start=$(date +%s%N)
-    HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache \
-      timeout 30 "$PROBE" >"$work/out" 2>"$work/err" || true
-    answer=$(awk "/^first-answer/ {print \$2}" "$work/out")
-    command=$(awk "/^first-command/ {print \$2}" "$work/out")
-    if [ -z "$answer" ] || [ -z "$command" ]; then echo "run $run: no figure"; cat "$work/err"; exit 1; fi
-    answers+=($(( (answer - start) / 1000000 )))
-    commands+=($(( (command - start) / 1000000 )))
-    echo "run $run: first answer ${answers[-1]} ms, first command ${commands[-1]} ms"
+begin_launcher_bench startup
+new_home home
+
+ms() { echo $(( ($2 - $1) / 1000000 )); }
+names=(load serve script ask check draw first-frame answer-frame)
+declare -A figures
+for run in $(seq 0 "$runs"); do
+  start=$(date +%s%N)
+  run_probe
+  marks=(main first-answer first-command check-call check-answer page-answer-frame)
+  times=("$start")
+  for name in "${marks[@]}"; do
+    at=$(mark "$name")
+    if [ -z "$at" ]; then echo "run $run: no mark $name"; cat "$work/out" "$work/err"; exit 1; fi
+    times+=("$at")
   done
-  median() { printf "%s\n" "$@" | sort -n | awk "{v[NR]=\$1} END {print v[int((NR+1)/2)]}"; }
-  echo "median over $RUNS runs: first answer $(median "${answers[@]}") ms, first command $(median "${commands[@]}") ms"
-'
+  line="run $run:"
+  values=()
+  for i in 0 1 2 3 4 5; do values+=("$(ms "${times[$i]}" "${times[$((i + 1))]}")"); done
+  values+=("$(ms "$start" "$(mark page-first-frame)")" "$(ms "$start" "${times[6]}")")
+  if [ "$run" = 0 ]; then line="first start:"; fi
+  for i in "${!names[@]}"; do
+    [ "$run" = 0 ] || figures[${names[$i]}]+="${values[$i]} "
+    line+=" ${names[$i]} ${values[$i]}"
+  done
+  echo "$line ms ($(awk '$1 == "page-answer-frame" {$1 = $2 = ""; print substr($0, 3)}' "$work/out"))"
+done
+
+summary="median over $runs runs after the first:"
+for name in "${names[@]}"; do
+  # shellcheck disable=SC2086
+  summary+=" $name $(median ${figures[$name]})"
+done
+echo "$summary ms"
+echo "load: $(uptime)"

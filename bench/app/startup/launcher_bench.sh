@@ -1,0 +1,106 @@
+# Sourced by the launcher benchmarks (startup.sh, idle.sh): a virtual display, the local demo
+# site with its client installed in a game folder, and runs of the probe launcher
+# (bench_startup_probe) in a fresh home folder each.
+#
+# The caller sets `root` (the project) and calls begin_launcher_bench.
+
+# Makes the scratch folder `work` (removed on exit, with every process in `pids` ended), builds,
+# and starts the display, a session bus and the demo site with its client.
+begin_launcher_bench() {  # NAME
+  work=$(mktemp -d "/tmp/zelvora-$1-XXXXXX")
+  pids=()
+  trap end_launcher_bench EXIT
+  build_launcher_bench
+  start_display
+  start_session_bus
+  start_site_with_client
+}
+
+end_launcher_bench() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+
+# Builds the probe and the demo site in build-bench; sets `probe` and `demo_site`.
+build_launcher_bench() {
+  "$root/scripts/setup" >/dev/null
+  local build="$root/build-bench"
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELVORA_BUILD_BENCH=ON \
+    -DZELVORA_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$build" --parallel 3 --target bench_startup_probe demo_site >/dev/null
+  # BENCH_PROBE: another build of the probe, for a before/after comparison.
+  probe=${BENCH_PROBE:-$build/bench_startup_probe}
+  demo_site=$build/demo_site
+}
+
+# A virtual display whose number the server picks itself; sets DISPLAY.
+start_display() {
+  local number=$work/display-number
+  : >"$number"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number" 2>"$work/xvfb.err" &
+  xvfb_pid=$!
+  pids+=("$xvfb_pid")
+  for _ in $(seq 400); do
+    if grep -q '^[0-9][0-9]*$' "$number" 2>/dev/null; then
+      export DISPLAY=":$(head -n1 "$number")"
+      return 0
+    fi
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  echo "the virtual display does not start" >&2
+  cat "$work/xvfb.err" >&2
+  exit 1
+}
+
+# A session bus of our own, as a desktop has one (without it every start tries to launch one);
+# sets DBUS_SESSION_BUS_ADDRESS.
+start_session_bus() {
+  local started
+  started=$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1)
+  DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$started")
+  export DBUS_SESSION_BUS_ADDRESS
+  pids+=("$(sed -n 2p <<<"$started")")
+}
+
+# The demo site with its client installed once in $work/game; sets `site` and `ca`.
+start_site_with_client() {
+  . "$root/tests/e2e/demo_site_start.sh"
+  start_demo_site "$demo_site" "$work"
+  site=https://127.0.0.1:$site_port
+  ca=$work/pki/ca.pem
+  node "$root/bench/app/startup/install_demo_client.mjs" "$site" "$ca" "$work/game" >/dev/null
+}
+
+# A fresh home folder with the installed client as its default game folder:
+#   new_home NAME [MOTION]   MOTION "reduced" turns the desktop's animations off, which the page
+#                            sees as a request for reduced motion. Sets `home`.
+new_home() {
+  home=$work/$1
+  mkdir -p "$home/config" "$home/data/com.zelvora.updater" "$home/cache" "$home/runtime"
+  chmod 700 "$home/runtime"
+  cp -r "$work/game" "$home/data/com.zelvora.updater/game"
+  if [ "${2:-full}" = reduced ]; then
+    mkdir -p "$home/config/gtk-3.0"
+    printf '[Settings]\ngtk-enable-animations=false\n' >"$home/config/gtk-3.0/settings.ini"
+  fi
+}
+
+# Runs the probe in $home with ARGS (after the site), output in $work/out: in the background
+# when the first argument is --stay (sets `launcher_pid`), else to its end.
+run_probe() {
+  local env=(HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data"
+             XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime" LANGUAGE=en_US LANG=C.UTF-8)
+  if [ "${1:-}" = --stay ]; then
+    env "${env[@]}" "$probe" --stay "$site" "$ca" >"$work/out" 2>"$work/err" &
+    launcher_pid=$!
+    pids+=("$launcher_pid")
+  else
+    env "${env[@]}" timeout 60 "$probe" "$site" "$ca" >"$work/out" 2>"$work/err" || true
+  fi
+}
+
+# The time of the probe's mark NAME in $work/out, in nanoseconds (empty when absent).
+mark() { awk -v name="$1" '$1 == name {print $2; exit}' "$work/out"; }
+
+median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
