@@ -147,8 +147,8 @@ bool JsonReader::fail(std::string message) {
     return false;
 }
 
-bool JsonReader::fail_past_next_byte(std::string message) {
-    if (!failed_ && peek_byte() != kEnd) ++cur_;
+bool JsonReader::fail_after_key(std::string message) {
+    if (!failed_ && peek_after_whitespace() == '}') ++cur_;
     return fail(std::move(message));
 }
 
@@ -331,6 +331,9 @@ bool JsonReader::scan_escape(bool decode) {
         case 'u': {
             unsigned unit;
             if (!scan_hex4(unit)) return false;
+            // A string that is dropped is checked for JSON grammar only, where any four hex
+            // digits make an escape; half of a surrogate pair is refused only in a kept string.
+            if (!decode) return true;
             if (unit >= 0xDC00 && unit <= 0xDFFF) return fail(std::string(kLoneTrailingSurrogate));
             if (unit >= 0xD800 && unit <= 0xDBFF) {
                 // A leading surrogate must be followed at once by an escaped trailing one.

@@ -60,9 +60,10 @@ public:
     const JsonError& error() const { return error_; }
     // Fails with `message` at the current position (a record's field errors use this).
     bool fail(std::string message);
-    // Fails with `message` one byte further on: the byte that follows counts as read, whatever
-    // it is (a repeated field's key). At the end of the input the position stays.
-    bool fail_past_next_byte(std::string message);
+    // Fails with `message` right after a key that was just read (a repeated field): the
+    // whitespace after the key counts as read, and so does a `}` right after that, while a `:`
+    // or any other byte does not.
+    bool fail_after_key(std::string message);
     // Fails with `message` and no position: the input itself ended the read (a read error, the
     // byte limit, a stop).
     bool fail_without_position(std::string message);

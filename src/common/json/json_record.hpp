@@ -89,7 +89,7 @@ bool json_read_record(JsonReader& reader, std::string_view record_name,
             }
             const std::uint64_t bit = std::uint64_t{1} << index;
             if (seen & bit) {
-                return reader.fail_past_next_byte("duplicate field `" + std::string(fields[index].name) + "`");
+                return reader.fail_after_key("duplicate field `" + std::string(fields[index].name) + "`");
             }
             seen |= bit;
             if (!reader.read_colon() || !fields[index].read(reader, out)) return false;

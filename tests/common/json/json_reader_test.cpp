@@ -198,7 +198,13 @@ std::vector<Case> reader_cases() {
         {Target::skip, "[-]", "invalid number at line 1 column 3"},
         {Target::skip, "[\"\\q\"]", "invalid escape at line 1 column 4"},
         {Target::skip, "[\"\xFF\"]", "invalid unicode code point at line 1 column 3"},
-        {Target::skip, "[\"\\uDC00\"]", "lone trailing surrogate in hex escape at line 1 column 8"},
+        // The strings of a skipped value are checked for JSON grammar only: half of a surrogate
+        // pair is a well-formed escape there (a kept string refuses it, above).
+        {Target::skip, "[\"\\uDC00\"]", "ok"},
+        {Target::skip, "[\"\\uD800\", \"\\uD800\\n\", \"a\\uD800\\u0041\", \"\\uDBFF\\uDBFF\", \"\\uDC00\\uD800\"]", "ok"},
+        {Target::skip, "{\"\\uDC00\":\"\\uD83D\"}", "ok"},
+        {Target::skip, "[\"\\uD80\"]", "invalid escape at line 1 column 8"},
+        {Target::skip, "[\"\\uD800", "EOF while parsing a string at line 1 column 8"},
         {Target::skip, "{\"\x01\":1}", ctrl + " at line 1 column 3"},
         {Target::skip, "]", "expected value at line 1 column 1"},
         {Target::skip, "[] []", "trailing characters at line 1 column 4"},
