@@ -99,6 +99,12 @@ public:
     // In an array whose expected values were all read: the `]`, or an error on what follows.
     bool end_fixed_array();
 
+    // How many bytes are left to read when the whole document is in memory; none for a stream.
+    std::optional<std::size_t> bytes_left_in_memory() const {
+        if (source_) return std::nullopt;
+        return static_cast<std::size_t>(end_ - cur_);
+    }
+
     // Where reading stands now (1-based line, column as described above).
     std::uint64_t line() const;
     std::uint64_t column() const;

@@ -18,7 +18,26 @@ constexpr std::array<bool, 0x80> kForbiddenAscii = [] {
     return table;
 }();
 
+// The shortest and longest stems that can name a device, so that nearly every stem is let
+// through on its length alone.
+constexpr auto kDeviceStemLengths = [] {
+    std::size_t shortest = RESERVED_DEVICE_NAMES[0].size();
+    std::size_t longest = shortest;
+    for (std::string_view name : RESERVED_DEVICE_NAMES) {
+        shortest = std::min(shortest, name.size());
+        longest = std::max(longest, name.size());
+    }
+    for (std::string_view prefix : RESERVED_DEVICE_PREFIXES) {
+        for (std::string_view digit : RESERVED_DEVICE_DIGITS) {
+            shortest = std::min(shortest, prefix.size() + digit.size());
+            longest = std::max(longest, prefix.size() + digit.size());
+        }
+    }
+    return std::pair{shortest, longest};
+}();
+
 bool is_device_stem(std::string_view stem) {
+    if (stem.size() < kDeviceStemLengths.first || stem.size() > kDeviceStemLengths.second) return false;
     for (std::string_view name : RESERVED_DEVICE_NAMES)
         if (ascii_iequals(stem, name)) return true;
     for (std::string_view prefix : RESERVED_DEVICE_PREFIXES) {
@@ -31,47 +50,57 @@ bool is_device_stem(std::string_view stem) {
     return false;
 }
 
-bool is_valid_component(std::string_view component) {
+// What a component may be as a whole; its characters are judged as the path is walked.
+// `stem_length` is where its first "." stands, or its length.
+bool is_valid_component_shape(std::string_view component, std::size_t stem_length) {
     if (component.empty() || component == "." || component == "..") return false;
-    if (is_device_stem(component.substr(0, component.find('.')))) return false;
+    if (is_device_stem(component.substr(0, stem_length))) return false;
     // A trailing space or dot is silently dropped by Windows. Continuation bytes of a
     // multi-byte character are never ASCII, so the last byte is the last character here.
-    if (component.back() == ' ' || component.back() == '.') return false;
-    for (std::size_t at = 0; at < component.size();) {
-        const auto byte = static_cast<unsigned char>(component[at]);
-        if (byte < 0x80) {
-            if (kForbiddenAscii[byte]) return false;
-            ++at;
-            continue;
-        }
-        const auto c = decode_utf8(component, at);
-        if (!c || FORBIDDEN_PATH_CHARACTERS.contains(*c)) return false;
-    }
-    return true;
+    return component.back() != ' ' && component.back() != '.';
 }
 
 }  // namespace
 
+// One pass over the bytes: each is judged once, and each component as it ends.
 bool is_valid_catalogue_path(std::string_view path) {
     if (path.size() > MAX_CATALOGUE_PATH_BYTES) return false;
     std::size_t start = 0;
-    while (true) {
-        const std::size_t slash = path.find('/', start);
-        const std::string_view component = path.substr(start, slash == std::string_view::npos ? path.npos : slash - start);
-        if (!is_valid_component(component)) return false;
-        if (slash == std::string_view::npos) return true;
-        start = slash + 1;
+    std::size_t first_dot = std::string_view::npos;
+    for (std::size_t at = 0;;) {
+        if (at == path.size() || path[at] == '/') {
+            const std::size_t stem_end = first_dot == std::string_view::npos ? at : first_dot;
+            if (!is_valid_component_shape(path.substr(start, at - start), stem_end - start)) return false;
+            if (at == path.size()) return true;
+            start = ++at;
+            first_dot = std::string_view::npos;
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(path[at]);
+        if (byte < 0x80) {
+            if (kForbiddenAscii[byte]) return false;
+            if (byte == '.' && first_dot == std::string_view::npos) first_dot = at;
+            ++at;
+            continue;
+        }
+        const auto c = decode_utf8(path, at);
+        if (!c || FORBIDDEN_PATH_CHARACTERS.contains(*c)) return false;
     }
 }
 
+// Every catalogue entry passes through here: a length or a first byte rules most lists out
+// before any comparison of the whole text.
 bool is_protected_path(std::string_view path) {
     if (path.empty()) return false;
     for (std::string_view whole : PROTECTED_PATHS)
-        if (ascii_iequals(path, whole)) return true;
+        if (path.size() == whole.size() && ascii_iequals(path, whole)) return true;
     for (std::string_view prefix : PROTECTED_PREFIXES)
-        if (starts_with_ascii_ci(path, prefix)) return true;
-    for (std::string_view suffix : PROTECTED_SUFFIXES)
-        if (ends_with_ascii_ci(path, suffix)) return true;
+        if (ascii_lower(path[0]) == ascii_lower(prefix[0]) && starts_with_ascii_ci(path, prefix)) return true;
+    for (std::string_view suffix : PROTECTED_SUFFIXES) {
+        if (path.size() >= suffix.size() && ascii_lower(path[path.size() - suffix.size()]) == ascii_lower(suffix[0]) &&
+            ends_with_ascii_ci(path, suffix))
+            return true;
+    }
     return false;
 }
 
