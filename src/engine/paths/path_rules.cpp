@@ -5,7 +5,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zelvora {
 namespace {
@@ -17,6 +22,43 @@ constexpr std::array<bool, 0x80> kForbiddenAscii = [] {
     for (char32_t c = 0; c < 0x80; ++c) table[c] = FORBIDDEN_PATH_CHARACTERS.contains(c);
     return table;
 }();
+
+#if defined(__SSE2__)
+// Bytes that end a run of plain ones, sixteen at a time: a forbidden ASCII character, "/" and
+// "." (which end a component or its stem), and every byte from 0x80 on. As signed bytes, both
+// the C0 controls and the bytes from 0x80 on are below 0x20.
+constexpr bool kSpecialCovered = [] {
+    for (char32_t c = 0; c < 0x80; ++c) {
+        const bool found = c < 0x20 || c == 0x7F || FORBIDDEN_PATH_CHARACTERS.punctuation.find(static_cast<char>(c)) !=
+                                                                       std::string_view::npos;
+        if (kForbiddenAscii[c] != found) return false;
+    }
+    return true;
+}();
+static_assert(kSpecialCovered, "the sixteen-byte test must see every forbidden ASCII character");
+
+// How many bytes from `at` need no look of their own, counted in whole blocks of sixteen; the
+// byte loop sees the rest.
+std::size_t plain_bytes(std::string_view path, std::size_t at) {
+    const std::size_t start = at;
+    while (path.size() - at >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(path.data() + at));
+        __m128i hits = _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
+                                    _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)),
+                                                 _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')),
+                                                              _mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')))));
+        for (const char c : FORBIDDEN_PATH_CHARACTERS.punctuation) {
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)));
+        }
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        if (mask != 0) return at - start + static_cast<std::size_t>(std::countr_zero(mask));
+        at += 16;
+    }
+    return at - start;
+}
+#else
+std::size_t plain_bytes(std::string_view, std::size_t) { return 0; }
+#endif
 
 // The shortest and longest stems that can name a device, so that nearly every stem is let
 // through on its length alone.
@@ -68,6 +110,7 @@ bool is_valid_catalogue_path(std::string_view path) {
     std::size_t start = 0;
     std::size_t first_dot = std::string_view::npos;
     for (std::size_t at = 0;;) {
+        at += plain_bytes(path, at);
         if (at == path.size() || path[at] == '/') {
             const std::size_t stem_end = first_dot == std::string_view::npos ? at : first_dot;
             if (!is_valid_component_shape(path.substr(start, at - start), stem_end - start)) return false;
