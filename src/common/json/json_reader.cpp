@@ -221,7 +221,7 @@ int JsonReader::peek_byte() {
     return static_cast<unsigned char>(*cur_);
 }
 
-int JsonReader::peek_after_whitespace() {
+int JsonReader::skip_whitespace_and_peek() {
     for (;;) {
         while (cur_ != end_) {
             const auto c = static_cast<unsigned char>(*cur_);
@@ -710,7 +710,7 @@ bool JsonReader::read_key(std::string_view& key) {
     return scan_string<true>(&key);
 }
 
-bool JsonReader::read_colon() {
+bool JsonReader::read_colon_after_whitespace() {
     const int c = peek_after_whitespace();
     if (c == kEnd) return fail(std::string(kEofObject));
     ++cur_;

@@ -81,7 +81,13 @@ public:
 
     // The token level, for records and lists.
     // Skips whitespace and gives the next byte without consuming it, or kEnd.
-    int peek_after_whitespace();
+    int peek_after_whitespace() {
+        if (cur_ != end_) {
+            const auto c = static_cast<unsigned char>(*cur_);
+            if (c > ' ') return c;
+        }
+        return skip_whitespace_and_peek();
+    }
     // Fails for a value that is not the `expected` kind ("a string", "u64", "struct Entry"),
     // describing what was found. Consumes a scalar, not a bracket or brace.
     bool fail_invalid_type(std::string_view expected);
@@ -95,7 +101,13 @@ public:
     JsonNext next_member(bool first);
     // Reads the key that next_member() announced; the view lasts until the next read.
     bool read_key(std::string_view& key);
-    bool read_colon();
+    bool read_colon() {
+        if (cur_ != end_ && *cur_ == ':') {
+            ++cur_;
+            return true;
+        }
+        return read_colon_after_whitespace();
+    }
     // In an array whose expected values were all read: the `]`, or an error on what follows.
     bool end_fixed_array();
 
@@ -110,6 +122,8 @@ public:
     std::uint64_t column() const;
 
 private:
+    int skip_whitespace_and_peek();
+    bool read_colon_after_whitespace();
     int peek_byte();
     bool refill();
     JsonNext fail_next(std::string_view message);

@@ -82,7 +82,11 @@ bool json_read_record(JsonReader& reader, std::string_view record_name,
             std::string_view key;
             if (!reader.read_key(key)) return false;
             std::size_t index = 0;
-            while (index < fields.size() && fields[index].name != key) ++index;
+            // Names differ in length or first letter far more often than not: no call for those.
+            auto same_name = [key](std::string_view name) {
+                return name.size() == key.size() && (key.empty() || name[0] == key[0]) && name == key;
+            };
+            while (index < fields.size() && !same_name(fields[index].name)) ++index;
             if (index == fields.size()) {
                 if (!reader.read_colon() || !reader.skip_value()) return false;
                 continue;
