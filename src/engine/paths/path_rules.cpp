@@ -131,7 +131,7 @@ bool is_valid_catalogue_path(std::string_view path) {
     }
 }
 
-// Every catalogue entry passes through here: a length or a first byte rules most lists out
+// Every catalogue entry passes through here: a length or an end byte rules most lists out
 // before any comparison of the whole text.
 bool is_protected_path(std::string_view path) {
     if (path.empty()) return false;
@@ -140,8 +140,8 @@ bool is_protected_path(std::string_view path) {
     for (std::string_view prefix : PROTECTED_PREFIXES)
         if (ascii_lower(path[0]) == ascii_lower(prefix[0]) && starts_with_ascii_ci(path, prefix)) return true;
     for (std::string_view suffix : PROTECTED_SUFFIXES) {
-        if (path.size() >= suffix.size() && ascii_lower(path[path.size() - suffix.size()]) == ascii_lower(suffix[0]) &&
-            ends_with_ascii_ci(path, suffix))
+        if (path.size() >= suffix.size() && ascii_lower(path.back()) == ascii_lower(suffix.back()) &&
+            ascii_lower(path[path.size() - suffix.size()]) == ascii_lower(suffix[0]) && ends_with_ascii_ci(path, suffix))
             return true;
     }
     return false;
