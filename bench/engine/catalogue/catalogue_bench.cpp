@@ -1,7 +1,7 @@
 // Reads the hostile catalogues, cache and journal, each with its own peak memory and time; then
 // reads and validates a generated catalogue of 100,000 entries and parses the same bytes with
-// nlohmann::json for comparison, each figure the median of three runs. The last line is the
-// summary.
+// nlohmann::json for comparison, each figure the median of three runs after one that is not
+// counted. The last line is the summary.
 
 #include "engine/catalogue/hostile_catalogues.hpp"
 #include "engine/journal/journal.hpp"
@@ -30,6 +30,10 @@ using Clock = std::chrono::steady_clock;
 constexpr int kEntries = 100'000;
 // Each figure is the median of this many runs, so one run slowed by other work does not decide it.
 constexpr int kRounds = 3;
+// Runs before those that are not counted, on either side: the first runs in a process pay for
+// growing the heap and for the pages it gets from the system, and the side measured first would
+// pay for both.
+constexpr int kWarmUpRounds = 1;
 
 std::string random_hex(std::mt19937_64& rng, int digits) {
     static const char kHex[] = "0123456789abcdef";
@@ -179,7 +183,7 @@ int main() {
 
     zelvora::bench::reset_peak_memory();
     std::vector<double> ours, reading, judging;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = -kWarmUpRounds; round < kRounds; ++round) {
         const auto start = Clock::now();
         auto manifest = zelvora::parse_manifest(bytes, zelvora::catalogue_read_limits("https://zelvora.com/updater/", {}));
         if (!manifest) {
@@ -193,18 +197,20 @@ int main() {
             std::fprintf(stderr, "validation failed: %s\n", valid.error().c_str());
             return 1;
         }
-        judging.push_back(milliseconds_since(judge_start));
+        const double judge_ms = milliseconds_since(judge_start);
+        if (round < 0) continue;
+        judging.push_back(judge_ms);
         reading.push_back(read_ms);
         ours.push_back(milliseconds_since(start));
     }
     const double peak_mib = zelvora::bench::peak_memory_bytes() / 1048576.0;
 
     std::vector<double> theirs;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = -kWarmUpRounds; round < kRounds; ++round) {
         const auto start = Clock::now();
         auto document = nlohmann::json::parse(bytes);
         if (document.is_discarded()) return 1;
-        theirs.push_back(milliseconds_since(start));
+        if (round >= 0) theirs.push_back(milliseconds_since(start));
     }
 
     std::printf("reading alone %.1f ms, judging %.1f ms\n", median(reading), median(judging));
