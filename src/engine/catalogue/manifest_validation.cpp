@@ -1,5 +1,6 @@
 #include "engine/catalogue/manifest_validation.hpp"
 
+#include "engine/catalogue/byte_words.hpp"
 #include "engine/catalogue/path_hash_set.hpp"
 #include "engine/paths/path_rules.hpp"
 #include "platform/files/sentinels.hpp"
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <deque>
 #include <unordered_map>
 #include <vector>
@@ -37,29 +37,17 @@ bool has_known_structure(const Manifest& m) {
 }
 
 // Digests and paths are judged eight bytes at a time: there are up to 100,000 of each.
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-
-std::uint64_t load_word(const char* at) {
-    std::uint64_t word;
-    std::memcpy(&word, at, sizeof word);
-    return word;
-}
-
-// The high bit of each byte of `word` (all below 0x80) that lies in [low, high].
-std::uint64_t bytes_in_range(std::uint64_t word, unsigned char low, unsigned char high) {
-    const std::uint64_t at_least_low = word + kOnes * (0x80 - low);
-    const std::uint64_t above_high = word + kOnes * (0x80 - high - 1);
-    return at_least_low & ~above_high & kHighs;
-}
+using byte_words::kHighs;
 
 bool is_valid_digest(std::string_view digest) {
     if (digest.size() != kDigestBytes) return false;
     static_assert(kDigestBytes % 8 == 0);
     for (std::size_t at = 0; at < kDigestBytes; at += 8) {
-        const std::uint64_t word = load_word(digest.data() + at);
+        const std::uint64_t word = byte_words::load(digest.data() + at);
         if (word & kHighs) return false;
-        if ((bytes_in_range(word, '0', '9') | bytes_in_range(word, 'a', 'f')) != kHighs) return false;
+        if ((byte_words::bytes_in_range(word, '0', '9') | byte_words::bytes_in_range(word, 'a', 'f')) != kHighs) {
+            return false;
+        }
     }
     return true;
 }
@@ -67,7 +55,7 @@ bool is_valid_digest(std::string_view digest) {
 bool is_ascii(std::string_view path) {
     std::size_t at = 0;
     std::uint64_t any = 0;
-    for (; at + 8 <= path.size(); at += 8) any |= load_word(path.data() + at);
+    for (; at + 8 <= path.size(); at += 8) any |= byte_words::load(path.data() + at);
     for (; at < path.size(); ++at) any |= static_cast<unsigned char>(path[at]);
     return (any & kHighs) == 0;
 }

@@ -1,19 +1,15 @@
 #include "engine/catalogue/path_hash_set.hpp"
 
+#include "engine/catalogue/byte_words.hpp"
 #include "common/text/text_case.hpp"
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <random>
 
 namespace zelvora {
 namespace {
 
-static_assert(std::endian::native == std::endian::little, "words are read with their first byte lowest");
-
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
 constexpr std::uint64_t kWordKey = 0x9E3779B97F4A7C15ULL;
 constexpr std::uint64_t kEndKey = 0xD6E8FEB86659FD93ULL;
 
@@ -48,10 +44,9 @@ std::uint64_t finish(std::uint64_t h) {
 std::uint64_t load_word(std::string_view text, std::size_t at, std::size_t count) {
     std::uint64_t word = 0;
     if (count == 8) {
-        std::memcpy(&word, text.data() + at, 8);
+        word = byte_words::load(text.data() + at);
     } else if (count > 0 && text.size() >= 8) {
-        std::memcpy(&word, text.data() + text.size() - 8, 8);
-        word >>= 8 * (8 - count);
+        word = byte_words::load(text.data() + text.size() - 8) >> (8 * (8 - count));
     } else {
         for (std::size_t i = 0; i < count; ++i) {
             word |= std::uint64_t{static_cast<unsigned char>(text[at + i])} << (8 * i);
@@ -62,17 +57,12 @@ std::uint64_t load_word(std::string_view text, std::size_t at, std::size_t count
 
 // Adds 0x20 to every byte from 'A' to 'Z'; bytes of 0x80 and above are left as they are.
 std::uint64_t lower_ascii_word(std::uint64_t word) {
-    const std::uint64_t low7 = word & ~kHighs;
-    const std::uint64_t at_least_a = low7 + kOnes * (0x80 - 'A');
-    const std::uint64_t above_z = low7 + kOnes * (0x80 - 'Z' - 1);
-    const std::uint64_t upper = at_least_a & ~above_z & ~word & kHighs;
-    return word | (upper >> 2);
+    return word | (byte_words::ascii_bytes_in_range(word, 'A', 'Z') >> 2);
 }
 
-// Index of the first '/' among the 8 bytes, or 8. The lowest hit of the test is exact.
+// Index of the first '/' among the 8 bytes, or 8.
 unsigned first_slash(std::uint64_t word) {
-    const std::uint64_t v = word ^ (kOnes * '/');
-    const std::uint64_t hits = (v - kOnes) & ~v & kHighs;
+    const std::uint64_t hits = byte_words::ascii_bytes_in_range(word, '/', '/');
     return hits == 0 ? 8 : static_cast<unsigned>(std::countr_zero(hits)) / 8;
 }
 
