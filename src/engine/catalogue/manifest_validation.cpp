@@ -137,7 +137,7 @@ Result<Manifest> validate_manifest(Manifest manifest, std::string_view updater_b
         std::uint64_t hash;
     };
     constexpr std::size_t kAhead = 8;
-    std::array<Ahead, kAhead> ahead;
+    std::array<Ahead, kAhead> ahead{};
     auto look_ahead = [&](std::size_t index) {
         Ahead& next = ahead[index % kAhead];
         next.ascii = is_ascii(files[index].path);
