@@ -1,6 +1,7 @@
-// Reads and validates a generated catalogue of 100,000 entries, then parses the same bytes with
-// nlohmann::json for comparison; then reads the hostile catalogues and cache, each with its own
-// peak memory and time. The last line is the summary.
+// Reads the hostile catalogues, cache and journal, each with its own peak memory and time; then
+// reads and validates a generated catalogue of 100,000 entries and parses the same bytes with
+// nlohmann::json for comparison, each figure the median of three runs after one that is not
+// counted. The last line is the summary.
 
 #include "engine/catalogue/hostile_catalogues.hpp"
 #include "engine/journal/journal.hpp"
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,7 +28,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kEntries = 100'000;
-constexpr int kRounds = 5;
+// Each figure is the median of this many runs, so one run slowed by other work does not decide it.
+constexpr int kRounds = 3;
+// Runs before those that are not counted, on either side: the first runs in a process pay for
+// growing the heap and for the pages it gets from the system, and the side measured first would
+// pay for both.
+constexpr int kWarmUpRounds = 1;
 
 std::string random_hex(std::mt19937_64& rng, int digits) {
     static const char kHex[] = "0123456789abcdef";
@@ -69,6 +76,11 @@ std::string generate_catalogue() {
     }
     out += "  ],\n  \"latest_patch_files\": [\"system/l2.exe\"]\n}\n";
     return out;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 double milliseconds_since(Clock::time_point start) {
@@ -170,36 +182,40 @@ int main() {
     std::printf("catalogue: %d entries, %.1f MiB\n", kEntries, bytes.size() / 1048576.0);
 
     zelvora::bench::reset_peak_memory();
-    double ours = 1e300;
-    double reading = 1e300;
-    for (int round = 0; round < kRounds; ++round) {
+    std::vector<double> ours, reading, judging;
+    for (int round = -kWarmUpRounds; round < kRounds; ++round) {
         const auto start = Clock::now();
         auto manifest = zelvora::parse_manifest(bytes, zelvora::catalogue_read_limits("https://zelvora.com/updater/", {}));
         if (!manifest) {
             std::fprintf(stderr, "read failed: %s\n", manifest.error().c_str());
             return 1;
         }
-        reading = std::min(reading, milliseconds_since(start));
+        const double read_ms = milliseconds_since(start);
+        const auto judge_start = Clock::now();
         auto valid = zelvora::validate_manifest(std::move(manifest).value(), "https://zelvora.com/updater/");
         if (!valid) {
             std::fprintf(stderr, "validation failed: %s\n", valid.error().c_str());
             return 1;
         }
-        ours = std::min(ours, milliseconds_since(start));
+        const double judge_ms = milliseconds_since(judge_start);
+        if (round < 0) continue;
+        judging.push_back(judge_ms);
+        reading.push_back(read_ms);
+        ours.push_back(milliseconds_since(start));
     }
     const double peak_mib = zelvora::bench::peak_memory_bytes() / 1048576.0;
 
-    double theirs = 1e300;
-    for (int round = 0; round < kRounds; ++round) {
+    std::vector<double> theirs;
+    for (int round = -kWarmUpRounds; round < kRounds; ++round) {
         const auto start = Clock::now();
         auto document = nlohmann::json::parse(bytes);
         if (document.is_discarded()) return 1;
-        theirs = std::min(theirs, milliseconds_since(start));
+        if (round >= 0) theirs.push_back(milliseconds_since(start));
     }
 
-    std::printf("reading alone %.1f ms, judging %.1f ms\n", reading, ours - reading);
+    std::printf("reading alone %.1f ms, judging %.1f ms\n", median(reading), median(judging));
     std::printf("peak includes the %.1f MiB input held by the benchmark\n", bytes.size() / 1048576.0);
-    std::printf("catalogue: ours %.1f ms, nlohmann %.1f ms, ratio %.2f, peak %.1f MiB\n", ours, theirs, ours / theirs,
-                peak_mib);
+    std::printf("catalogue: ours %.1f ms, nlohmann %.1f ms, ratio %.2f, peak %.1f MiB\n", median(ours),
+                median(theirs), median(ours) / median(theirs), peak_mib);
     return 0;
 }

@@ -8,6 +8,10 @@
 #include <limits>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zelvora {
 namespace {
 
@@ -45,6 +49,23 @@ int hex_value(int c) {
 }
 
 
+#if defined(__SSE2__)
+constexpr std::ptrdiff_t kStringStep = 16;
+
+// Index of the first byte among 16 that ends a plain string run (a quote, a backslash, a control
+// character or a non-ASCII byte), or 16 when there is none. As signed bytes, both control
+// characters and bytes from 0x80 on are below 0x20.
+unsigned first_special_byte(const char* at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                                   _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))),
+                                      _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    return mask == 0 ? 16 : static_cast<unsigned>(std::countr_zero(mask));
+}
+#else
+constexpr std::ptrdiff_t kStringStep = 8;
+
 // Index of the first byte among 8 that ends a plain string run (a quote, a backslash, a control
 // character or a non-ASCII byte), or 8 when there is none. Each test's lowest hit is exact.
 unsigned first_special_byte(const char* at) {
@@ -57,6 +78,7 @@ unsigned first_special_byte(const char* at) {
                                ((word - ones * 0x20) & ~word & highs) | (word & highs);
     return hits == 0 ? 8 : static_cast<unsigned>(std::countr_zero(hits)) / 8;
 }
+#endif
 
 // Whether a number too large or too small for a double is too large: its first significant
 // digit stands at or above the units place.
@@ -147,8 +169,8 @@ bool JsonReader::fail(std::string message) {
     return false;
 }
 
-bool JsonReader::fail_past_next_byte(std::string message) {
-    if (!failed_ && peek_byte() != kEnd) ++cur_;
+bool JsonReader::fail_after_key(std::string message) {
+    if (!failed_ && peek_after_whitespace() == '}') ++cur_;
     return fail(std::move(message));
 }
 
@@ -199,7 +221,7 @@ int JsonReader::peek_byte() {
     return static_cast<unsigned char>(*cur_);
 }
 
-int JsonReader::peek_after_whitespace() {
+int JsonReader::skip_whitespace_and_peek() {
     for (;;) {
         while (cur_ != end_) {
             const auto c = static_cast<unsigned char>(*cur_);
@@ -235,10 +257,10 @@ bool JsonReader::scan_string(std::string_view* decoded) {
     // whole string without escapes, else in scratch_.
     if constexpr (Decode) begin_capture();
     for (;;) {
-        while (end_ - cur_ >= 8) {
+        while (end_ - cur_ >= kStringStep) {
             const unsigned plain = first_special_byte(cur_);
             cur_ += plain;
-            if (plain < 8) break;
+            if (plain < kStringStep) break;
         }
         while (cur_ != end_) {
             const auto c = static_cast<unsigned char>(*cur_);
@@ -331,6 +353,9 @@ bool JsonReader::scan_escape(bool decode) {
         case 'u': {
             unsigned unit;
             if (!scan_hex4(unit)) return false;
+            // A string that is dropped is checked for JSON grammar only, where any four hex
+            // digits make an escape; half of a surrogate pair is refused only in a kept string.
+            if (!decode) return true;
             if (unit >= 0xDC00 && unit <= 0xDFFF) return fail(std::string(kLoneTrailingSurrogate));
             if (unit >= 0xD800 && unit <= 0xDBFF) {
                 // A leading surrogate must be followed at once by an escaped trailing one.
@@ -518,6 +543,22 @@ bool JsonReader::read_string(std::string& out) {
 bool JsonReader::read_unsigned(std::uint64_t& out, std::uint64_t max, std::string_view type) {
     const int c = peek_after_whitespace();
     if (c != '-' && !is_digit(c)) return fail_invalid_type(type);
+    if (c != '-') {
+        // The common case at once: up to 19 digits (no overflow), no leading zero, and within the
+        // window a byte after them that cannot go on with the number. Anything else takes the
+        // general road below, which gives every message.
+        const char* const first = cur_;
+        const char* const limit = end_ - first > 19 ? first + 19 : end_;
+        const char* p = first;
+        std::uint64_t value = 0;
+        while (p != limit && is_digit(*p)) value = value * 10 + static_cast<std::uint64_t>(*p++ - '0');
+        if (p != end_ && !is_digit(*p) && *p != '.' && *p != 'e' && *p != 'E' && (*first != '0' || p - first == 1) &&
+            value <= max) {
+            cur_ = p;
+            out = value;
+            return true;
+        }
+    }
     JsonNumber number;
     if (!scan_number(&number)) return false;
     switch (number.kind) {
@@ -669,7 +710,7 @@ bool JsonReader::read_key(std::string_view& key) {
     return scan_string<true>(&key);
 }
 
-bool JsonReader::read_colon() {
+bool JsonReader::read_colon_after_whitespace() {
     const int c = peek_after_whitespace();
     if (c == kEnd) return fail(std::string(kEofObject));
     ++cur_;

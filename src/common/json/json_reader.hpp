@@ -60,9 +60,10 @@ public:
     const JsonError& error() const { return error_; }
     // Fails with `message` at the current position (a record's field errors use this).
     bool fail(std::string message);
-    // Fails with `message` one byte further on: the byte that follows counts as read, whatever
-    // it is (a repeated field's key). At the end of the input the position stays.
-    bool fail_past_next_byte(std::string message);
+    // Fails with `message` right after a key that was just read (a repeated field): the
+    // whitespace after the key counts as read, and so does a `}` right after that, while a `:`
+    // or any other byte does not.
+    bool fail_after_key(std::string message);
     // Fails with `message` and no position: the input itself ended the read (a read error, the
     // byte limit, a stop).
     bool fail_without_position(std::string message);
@@ -80,7 +81,13 @@ public:
 
     // The token level, for records and lists.
     // Skips whitespace and gives the next byte without consuming it, or kEnd.
-    int peek_after_whitespace();
+    int peek_after_whitespace() {
+        if (cur_ != end_) {
+            const auto c = static_cast<unsigned char>(*cur_);
+            if (c > ' ') return c;
+        }
+        return skip_whitespace_and_peek();
+    }
     // Fails for a value that is not the `expected` kind ("a string", "u64", "struct Entry"),
     // describing what was found. Consumes a scalar, not a bracket or brace.
     bool fail_invalid_type(std::string_view expected);
@@ -94,15 +101,29 @@ public:
     JsonNext next_member(bool first);
     // Reads the key that next_member() announced; the view lasts until the next read.
     bool read_key(std::string_view& key);
-    bool read_colon();
+    bool read_colon() {
+        if (cur_ != end_ && *cur_ == ':') {
+            ++cur_;
+            return true;
+        }
+        return read_colon_after_whitespace();
+    }
     // In an array whose expected values were all read: the `]`, or an error on what follows.
     bool end_fixed_array();
+
+    // How many bytes are left to read when the whole document is in memory; none for a stream.
+    std::optional<std::size_t> bytes_left_in_memory() const {
+        if (source_) return std::nullopt;
+        return static_cast<std::size_t>(end_ - cur_);
+    }
 
     // Where reading stands now (1-based line, column as described above).
     std::uint64_t line() const;
     std::uint64_t column() const;
 
 private:
+    int skip_whitespace_and_peek();
+    bool read_colon_after_whitespace();
     int peek_byte();
     bool refill();
     JsonNext fail_next(std::string_view message);

@@ -82,14 +82,18 @@ bool json_read_record(JsonReader& reader, std::string_view record_name,
             std::string_view key;
             if (!reader.read_key(key)) return false;
             std::size_t index = 0;
-            while (index < fields.size() && fields[index].name != key) ++index;
+            // Names differ in length or first letter far more often than not: no call for those.
+            auto same_name = [key](std::string_view name) {
+                return name.size() == key.size() && (key.empty() || name[0] == key[0]) && name == key;
+            };
+            while (index < fields.size() && !same_name(fields[index].name)) ++index;
             if (index == fields.size()) {
                 if (!reader.read_colon() || !reader.skip_value()) return false;
                 continue;
             }
             const std::uint64_t bit = std::uint64_t{1} << index;
             if (seen & bit) {
-                return reader.fail_past_next_byte("duplicate field `" + std::string(fields[index].name) + "`");
+                return reader.fail_after_key("duplicate field `" + std::string(fields[index].name) + "`");
             }
             seen |= bit;
             if (!reader.read_colon() || !fields[index].read(reader, out)) return false;

@@ -1,11 +1,14 @@
 #include "engine/catalogue/manifest_validation.hpp"
 
+#include "engine/catalogue/byte_words.hpp"
 #include "engine/catalogue/path_hash_set.hpp"
 #include "engine/paths/path_rules.hpp"
 #include "platform/files/sentinels.hpp"
 #include "common/text/text_case.hpp"
 #include "common/url/url.hpp"
 
+#include <algorithm>
+#include <array>
 #include <deque>
 #include <unordered_map>
 #include <vector>
@@ -23,8 +26,6 @@ bool is_hex_or_hyphen(char c) {
     return c == '-' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-bool is_lower_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
-
 bool has_known_structure(const Manifest& m) {
     if (m.schema != kSupportedSchema) return false;
     if (m.version.size() != kVersionBytes) return false;
@@ -35,19 +36,28 @@ bool has_known_structure(const Manifest& m) {
     return !m.files.empty() && m.files.size() <= MAX_CATALOGUE_FILES;
 }
 
+// Digests and paths are judged eight bytes at a time: there are up to 100,000 of each.
+using byte_words::kHighs;
+
 bool is_valid_digest(std::string_view digest) {
     if (digest.size() != kDigestBytes) return false;
-    for (char c : digest) {
-        if (!is_lower_hex(c)) return false;
+    static_assert(kDigestBytes % 8 == 0);
+    for (std::size_t at = 0; at < kDigestBytes; at += 8) {
+        const std::uint64_t word = byte_words::load(digest.data() + at);
+        if (word & kHighs) return false;
+        if ((byte_words::bytes_in_range(word, '0', '9') | byte_words::bytes_in_range(word, 'a', 'f')) != kHighs) {
+            return false;
+        }
     }
     return true;
 }
 
 bool is_ascii(std::string_view path) {
-    for (char c : path) {
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    }
-    return true;
+    std::size_t at = 0;
+    std::uint64_t any = 0;
+    for (; at + 8 <= path.size(); at += 8) any |= byte_words::load(path.data() + at);
+    for (; at < path.size(); ++at) any |= static_cast<unsigned char>(path[at]);
+    return (any & kHighs) == 0;
 }
 
 // Every item names a remaining catalogue path as written, and none is repeated. The list is
@@ -118,13 +128,39 @@ Result<Manifest> validate_manifest(Manifest manifest, std::string_view updater_b
     // The set folds A to Z itself, so it holds views of the entries' own paths where they are
     // ASCII and lower-cased copies of the others; the deque keeps the copies in place.
     std::deque<std::string> lowered_copies;
-    PathHashSet lowered(manifest.files.size());
+    const std::vector<Entry>& files = manifest.files;
+    PathHashSet lowered(files.size());
+    // An ASCII path is hashed a few entries ahead and its slot fetched into the cache, so that
+    // the table's memory latency overlaps with the work on the entries before it.
+    struct Ahead {
+        bool ascii;
+        std::uint64_t hash;
+    };
+    constexpr std::size_t kAhead = 8;
+    std::array<Ahead, kAhead> ahead{};
+    auto look_ahead = [&](std::size_t index) {
+        Ahead& next = ahead[index % kAhead];
+        next.ascii = is_ascii(files[index].path);
+        if (next.ascii) {
+            next.hash = lowered.hash(files[index].path);
+            lowered.prefetch(next.hash);
+        }
+    };
+    for (std::size_t index = 0; index < std::min(kAhead, files.size()); ++index) look_ahead(index);
+
     std::uint64_t total = 0;
-    for (const Entry& entry : manifest.files) {
+    for (std::size_t index = 0; index < files.size(); ++index) {
+        const Entry& entry = files[index];
+        const Ahead current = ahead[index % kAhead];
+        if (index + kAhead < files.size()) look_ahead(index + kAhead);
         if (!is_valid_catalogue_path(entry.path)) return fail(std::string(kInvalidEntry));
         std::string_view lower = entry.path;
-        if (!is_ascii(entry.path)) lower = lowered_copies.emplace_back(unicode_lower(entry.path));
-        if (!lowered.insert(lower, lowered.hash(lower))) return fail(std::string(kInvalidEntry));
+        std::uint64_t hash = current.hash;
+        if (!current.ascii) {
+            lower = lowered_copies.emplace_back(unicode_lower(entry.path));
+            hash = lowered.hash(lower);
+        }
+        if (!lowered.insert(lower, hash)) return fail(std::string(kInvalidEntry));
         if (!is_valid_digest(entry.sha256)) return fail(std::string(kInvalidEntry));
         if (__builtin_add_overflow(total, entry.size, &total)) return fail(std::string(kSizeOverflow));
     }

@@ -2,10 +2,10 @@
 // A set of paths for the catalogue's duplicate and conflict tests, comparing paths after
 // lower-casing A to Z. Callers hand in either an all-ASCII path as written or the Unicode
 // lower case of any other path, so the set compares by full Unicode lower case without
-// copying the ASCII paths, which are nearly all of them. Each path is hashed once by a
-// byte-wise hash whose running state is also the hash of every prefix, so the conflict test
-// looks up each folder prefix without hashing it again. Open addressing, no allocation per
-// element.
+// copying the ASCII paths, which are nearly all of them. A path is hashed one component at a
+// time, eight bytes per step, and the running state after a component is also the hash of the
+// folder that ends there, so the conflict test looks up each folder without hashing it again.
+// Open addressing, no allocation per element.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,35 +14,19 @@
 
 namespace zelvora {
 
-// FNV-1a over bytes with a per-set seed, finished by a mixing step.
-class PathHasher {
-public:
-    explicit PathHasher(std::uint64_t seed) : state_(kOffsetBasis ^ seed) {}
-    void add(unsigned char byte) {
-        if (byte >= 'A' && byte <= 'Z') byte += 'a' - 'A';
-        state_ ^= byte;
-        state_ *= kPrime;
-    }
-    std::uint64_t finish() const;
-
-private:
-    static constexpr std::uint64_t kOffsetBasis = 0xcbf29ce484222325ULL;
-    static constexpr std::uint64_t kPrime = 0x100000001b3ULL;
-    std::uint64_t state_;
-};
-
 class PathHashSet {
 public:
     // `expected` elements at most; the seed is drawn at random so collisions cannot be planned.
     explicit PathHashSet(std::size_t expected);
 
     std::uint64_t hash(std::string_view path) const;
-    PathHasher hasher() const { return PathHasher(seed_); }
 
     // Adds a view that must outlive the set. False when a path equal to it after lower-casing
     // A to Z is already present.
     bool insert(std::string_view path, std::uint64_t hash);
     bool contains(std::string_view path, std::uint64_t hash) const;
+    // A hint: brings the slot where a path of this hash is looked up into the cache.
+    void prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[static_cast<std::size_t>(hash) & mask_]); }
     // The paths in the order they were added.
     const std::vector<std::string_view>& paths() const { return paths_; }
     // True when some part of `path` before one of its "/" is in the set.
@@ -53,6 +37,11 @@ private:
         std::uint32_t tag = 0;    // high bits of the hash
         std::uint32_t index = 0;  // position in paths_ plus one; 0 marks an empty slot
     };
+
+    // Hashes `path`, calling at_folder(end, hash) at each "/" with the hash of path[0, end); a
+    // true answer stops the walk. Gives whether it was stopped and, if not, the path's hash.
+    template <class AtFolder>
+    bool walk(std::string_view path, AtFolder at_folder, std::uint64_t& hash) const;
 
     std::size_t find(std::string_view path, std::uint64_t hash) const;  // slot of the path or an empty one
 

@@ -3,6 +3,7 @@
 #include "common/json/json_record.hpp"
 #include "platform/files/sentinels.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace zelvora {
@@ -49,6 +50,21 @@ bool read_catalogue_list(JsonReader& reader, std::vector<T>& out, bool (*read_el
     return read_catalogue_list(reader, out, read_element, limits, [](const T&) { return true; }, max_kept);
 }
 
+// The smallest element of `files` with the comma after it: ["",0,""],
+constexpr std::size_t kSmallestEntryBytes = 10;
+
+// When the count of kept entries is bounded and the document is in memory, the list is given
+// room for as many entries as both allow at once, which spares the copies of a growing list;
+// pages of that room that are never written are never made resident.
+bool read_files(JsonReader& reader, std::vector<Entry>& out, const ManifestReadLimits& limits) {
+    if (limits.max_kept_list_elements != kKeepAllElements) {
+        if (const auto left = reader.bytes_left_in_memory()) {
+            out.reserve(std::min(limits.max_kept_list_elements, *left / kSmallestEntryBytes));
+        }
+    }
+    return read_catalogue_list(reader, out, read_entry, limits, limits.max_kept_list_elements);
+}
+
 bool read_sources(JsonReader& reader, std::vector<Source>& out, const ManifestReadLimits& limits) {
     if (!limits.keep_source) return read_catalogue_list(reader, out, read_source, limits, kKeepAllElements);
     return read_catalogue_list(reader, out, read_source, limits, limits.keep_source, limits.max_kept_sources);
@@ -60,7 +76,7 @@ constexpr JsonField<ManifestInReading> kManifestFields[] = {
     {"launch", [](JsonReader& r, ManifestInReading& m) { return r.read_string(m.manifest.launch); }},
     {"files",
      [](JsonReader& r, ManifestInReading& m) {
-         return read_catalogue_list(r, m.manifest.files, read_entry, m.limits, m.limits.max_kept_list_elements);
+         return read_files(r, m.manifest.files, m.limits);
      }},
     {"sources",
      [](JsonReader& r, ManifestInReading& m) {

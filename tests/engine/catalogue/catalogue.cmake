@@ -1,3 +1,4 @@
 zelvora_test(manifest_validation SOURCES tests/engine/catalogue/manifest_validation_test.cpp DEPS zelvora_catalogue)
 zelvora_test(manifest_fetch SOURCES tests/engine/catalogue/manifest_fetch_test.cpp DEPS zelvora_catalogue zelvora_test_support
   HEAVY ManifestFetch.BodyLimitIsExactly64MiB)
+zelvora_test(path_hash_set SOURCES tests/engine/catalogue/path_hash_set_test.cpp DEPS zelvora_catalogue)

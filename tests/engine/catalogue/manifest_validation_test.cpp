@@ -109,6 +109,51 @@ TEST(ManifestValidation, MessagesAndTheOrderInWhichTheyWin) {
     }
 }
 
+// A digest is 64 of "0" to "9" and "a" to "f", wherever in it a wrong byte stands.
+TEST(ManifestValidation, DigestBytes) {
+    EXPECT_EQ(message_of(catalogue({Entry{"a", 1, "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"}})),
+              "ok");
+    for (const char wrong : {'/', ':', '@', 'A', 'F', 'G', '`', 'g', 'z', ' ', '\0', '\xB0', '\xE1', '\xFF'}) {
+        for (const std::size_t at : {0, 5, 7, 8, 31, 56, 63}) {
+            std::string digest = kDigest;
+            digest[at] = wrong;
+            SCOPED_TRACE(std::to_string(static_cast<unsigned char>(wrong)) + " at " + std::to_string(at));
+            EXPECT_EQ(message_of(catalogue({Entry{"a", 1, digest}})), kInvalidEntry);
+        }
+    }
+}
+
+// Long catalogues mixing ASCII and other paths: a repeat or a conflict is found however far
+// apart the two entries stand.
+TEST(ManifestValidation, RepeatsAndConflictsFarApart) {
+    std::vector<Entry> many;
+    for (int i = 0; i < 40; ++i) {
+        many.push_back(entry(i % 3 ? "Dir/file_" + std::to_string(i) : "Тека/Файл_" + std::to_string(i)));
+    }
+    EXPECT_EQ(message_of(catalogue(many)), "ok");
+    const struct {
+        const char* added;
+        std::string_view expected;
+    } cases[] = {
+        {"dir/FILE_1", kInvalidEntry},
+        {"тека/файл_0", kInvalidEntry},
+        {"ТЕКА/ФАЙЛ_39", kInvalidEntry},
+        {"DIR/file_38", kInvalidEntry},
+        {"dir/file_1/x", kPathConflict},
+        {"тека/файл_3/x", kPathConflict},
+        {"DIR", kPathConflict},
+        {"dir/file_40", "ok"},
+    };
+    for (const auto& c : cases) {
+        for (const std::size_t at : {std::size_t{0}, std::size_t{9}, std::size_t{20}, many.size()}) {
+            SCOPED_TRACE(std::string(c.added) + " at " + std::to_string(at));
+            std::vector<Entry> with = many;
+            with.insert(with.begin() + static_cast<std::ptrdiff_t>(at), entry(c.added));
+            EXPECT_EQ(message_of(catalogue(with)), c.expected);
+        }
+    }
+}
+
 TEST(ManifestValidation, FileCountLimits) {
     Manifest m = catalogue();
     for (std::size_t i = 1; i < MAX_CATALOGUE_FILES; ++i) m.files.push_back(entry("f/" + std::to_string(i)));

@@ -103,6 +103,10 @@ TEST(CataloguePath, RefusesDeviceStems) {
                 {"Nul.txt", false},
                 {"nul.tar.gz", false},
                 {"x/aux/y", false},
+                {"a.b/con.txt", false},
+                {"con.x.y/z", false},
+                {"a.b/conf.txt", true},
+                {"a.con/b", true},
                 {"prn", false},
                 {"com1", false},
                 {"com1.txt", false},
@@ -122,6 +126,42 @@ TEST(CataloguePath, RefusesDeviceStems) {
                 {"lpt", true},
                 {"xcom1", true}},
                is_valid_catalogue_path);
+}
+
+// Long paths are judged many bytes at a time: every byte must still be seen wherever it stands.
+// A valid folder before a path, or a valid component after it, never changes the verdict.
+TEST(CataloguePath, VerdictsHoldAtEveryPositionOfALongPath) {
+    const std::vector<PathCase> cases = {
+        {"a", true}, {"a..b", true}, {".hidden", true}, {"\u00e9\u00a0x", true}, {"a b", true}, {"a~!#$%&'()+,;=@[]^`{}b", true},
+        {"", false}, {"a//b", false}, {"..", false}, {".", false}, {"a.", false}, {"a ", false}, {"con", false},
+        {"Lpt\u00b9.x", false}, {"a:b", false}, {"a|b", false}, {"a*b", false}, {"a?b", false}, {"a<b", false},
+        {"a>b", false}, {"a\\b", false}, {"a\"b", false}, {std::string("a\0b", 3), false}, {"a\x1f", false},
+        {"a\tb", false}, {"a\x7f", false}, {"a\u0085", false}, {"a\xC2", false}, {"a\xFF", false},
+        {"a\xED\xA0\x80", false},
+    };
+    for (const PathCase& c : cases) {
+        for (std::size_t length = 1; length <= 40; ++length) {
+            const std::string filler(length, 'p');
+            SCOPED_TRACE("\"" + c.path + "\" with " + std::to_string(length) + " bytes around it");
+            EXPECT_EQ(is_valid_catalogue_path(filler + "/" + c.path), c.expected);
+            EXPECT_EQ(is_valid_catalogue_path(c.path + "/" + filler), c.expected);
+            EXPECT_EQ(is_valid_catalogue_path(filler + "/" + c.path + "/" + filler), c.expected);
+        }
+    }
+    // One byte inside a long component, at every position.
+    const std::vector<PathCase> bytes = {
+        {":", false}, {"|", false}, {"*", false}, {"?", false}, {"<", false}, {">", false}, {"\\", false},
+        {"\"", false}, {std::string(1, '\0'), false}, {"\x01", false}, {"\x1f", false}, {"\x7f", false},
+        {"\u0080", false}, {"\u009f", false}, {"\xC3", false}, {"\x80", false},
+        {"!", true}, {" ", true}, {"~", true}, {".", true}, {"\u00e9", true}, {"\u00a0", true}, {"\xF0\x9F\x98\x80", true},
+    };
+    for (const PathCase& b : bytes) {
+        for (std::size_t at = 0; at <= 40; ++at) {
+            const std::string path = std::string(at, 'q') + b.path + std::string(41 - at, 'q');
+            SCOPED_TRACE("byte " + std::to_string(static_cast<unsigned char>(b.path[0])) + " at " + std::to_string(at));
+            EXPECT_EQ(is_valid_catalogue_path(path), b.expected);
+        }
+    }
 }
 
 TEST(ProtectedPath, MatchesWholePathsIgnoringAsciiCase) {

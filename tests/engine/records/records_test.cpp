@@ -52,15 +52,23 @@ std::vector<Case> entry_cases() {
         {R"({"Path":"a","size":1,"sha256":"x"})", "missing field `path` at line 1 column 34"},
         {R"({"size":1,"sha256":"x"})", "missing field `path` at line 1 column 23"},
         {R"({})", "missing field `path` at line 1 column 2"},
-        // A repeated field fails one byte past the repeated key's closing quote, whatever that
-        // byte is, before its value is looked at.
-        {R"({"path":"a","path":"b"})", "duplicate field `path` at line 1 column 19"},
+        // A repeated field fails once its key and the whitespace after it are read; a `}` right
+        // after them counts as read, a `:` or any other byte does not. Its value is not looked at.
+        {R"({"size":1,"size":2})", "duplicate field `size` at line 1 column 16"},
+        {R"({"path":"a","path":"b"})", "duplicate field `path` at line 1 column 18"},
         {R"({"path":"a","path" :"b"})", "duplicate field `path` at line 1 column 19"},
-        {R"({"path":"a","size":1,"sha256":"x","path":5})", "duplicate field `path` at line 1 column 41"},
-        {R"({"size":1,"size":[)", "duplicate field `size` at line 1 column 17"},
+        {R"({"path":"a","size":1,"sha256":"x","path":5})", "duplicate field `path` at line 1 column 40"},
+        {R"({"size":1,"size":[)", "duplicate field `size` at line 1 column 16"},
         {R"({"size":7,"size"})", "duplicate field `size` at line 1 column 17"},
+        {R"({"size":7,"size" })", "duplicate field `size` at line 1 column 18"},
+        {R"({"size":7,"size",1})", "duplicate field `size` at line 1 column 16"},
+        {R"({"size":7,"size"x})", "duplicate field `size` at line 1 column 16"},
+        {"{\"size\":7,\"size\"\n}", "duplicate field `size` at line 2 column 1"},
         {"{\"size\":7,\"size\"\n:1}", "duplicate field `size` at line 2 column 0"},
+        {"{\"size\":7,\"size\" \t\r\n  :1}", "duplicate field `size` at line 2 column 2"},
         {R"({"size":7,"size")", "duplicate field `size` at line 1 column 16"},
+        {R"({"size":7,"size"  )", "duplicate field `size` at line 1 column 18"},
+        {R"({"p\u0061th":"a","pa\u0074h":"b"})", "duplicate field `path` at line 1 column 28"},
         {R"(["a",1,"x"])", "ok"},
         {R"(["a",1])", "invalid length 2, expected struct Entry with 3 elements at line 1 column 7"},
         {R"([])", "invalid length 0, expected struct Entry with 3 elements at line 1 column 2"},
@@ -90,6 +98,12 @@ std::vector<Case> entry_cases() {
         {R"({"path":"a","extra":[1,})", "expected value at line 1 column 24"},
         {R"({"path":"a","x":"\q","size":1,"sha256":"x"})", "invalid escape at line 1 column 19"},
         {R"({"path":"a","x":01,"size":1,"sha256":"x"})", "invalid number at line 1 column 18"},
+        // An unknown key's value is checked for JSON grammar only, so half of a surrogate pair is
+        // accepted there; in a field that is kept it fails.
+        {R"({"note":"\ud800","path":"a","size":1,"sha256":"x"})", "ok"},
+        {R"({"path":"a","size":1,"sha256":"x","x":["\udfff\ud800",{"\udc00":"\ud83d"}]})", "ok"},
+        {R"({"path":"\ud800","size":1,"sha256":"x"})", "lone leading surrogate in hex escape at line 1 column 16"},
+        {R"({"path":"a","size":1,"sha256":"\udc00"})", "lone trailing surrogate in hex escape at line 1 column 37"},
         // Keys are compared after their escapes are decoded.
         {R"({"p\u0061th":"a","size":1,"sha256":"x"})", "ok"},
         // Whitespace around the record, a CR at the end of a journal line included.
@@ -147,6 +161,7 @@ std::vector<Case> manifest_cases() {
 
     add(parts.object(), "ok");
     add(parts.object(R"(,"extra":{"a":[1,2.5,"x",null,true,{}]})"), "ok");
+    add(parts.object(R"(,"note":"\ud800 half of a pair")"), "ok");
     {
         std::string document = parts.object();
         document.replace(document.find(R"(,"latest_patch_files")"), std::string::npos, "}");
@@ -155,7 +170,7 @@ std::vector<Case> manifest_cases() {
     {
         const std::string document = parts.object(R"(,"latest_patch_files":[])");
         add(document, "duplicate field `latest_patch_files` at line 1 column " +
-                          after_last(document, R"("latest_patch_files":)"));
+                          after_last(document, R"("latest_patch_files")"));
     }
     {
         CatalogueParts p = parts;
