@@ -43,6 +43,11 @@ protected:
         fs::create_directories(outside);
         fs::create_symlink(game / "system/l2.exe", game / "file-link");
         fs::create_directory_symlink(game / "data", game / "folder-link");
+        write_file(game / "data/a.bin", "a");
+        write_file(game / "data/sub/b.bin", "b");
+        ::mkfifo((game / "data/fifo").c_str(), 0644);
+        // A link that stays inside the game folder is refused all the same.
+        fs::create_directory_symlink("data", game / "relative-link");
     }
 
     fs::path lock_path() const { return game / kUpdateLockName; }
@@ -54,34 +59,46 @@ protected:
 
 // ---- resolution ----
 
+// Paths below the fixture's game folder: what resolving joins (empty: refused with the
+// blocked-path text) and what opening the file answers ("file:" and its content, "missing", or
+// the error text; empty: the blocked-path text).
+struct PathCase {
+    std::string_view relative;
+    std::string_view joined;
+    std::string_view opened;
+};
+const PathCase kPathCases[] = {
+    {"system/l2.exe", "system/l2.exe", "file:client"},
+    {"data/a.bin", "data/a.bin", "file:a"},
+    {"data/sub/b.bin", "data/sub/b.bin", "file:b"},
+    {"system/new.dat", "system/new.dat", "missing"},
+    {"missing/deeper/x.bin", "missing/deeper/x.bin", "missing"},
+    {"missing/", "missing/", "missing"},  // the rest of a missing path is not examined
+    {"system//l2.exe", "system/l2.exe", "file:client"},
+    {"/system/l2.exe", "system/l2.exe", "file:client"},
+    {"./system/l2.exe", "./system/l2.exe", "file:client"},
+    {"data/fifo", "data/fifo", "Not a regular file"},
+    {"system", "", ""},
+    {"system/", "", ""},
+    {"", "", ""},
+    {"system/l2.exe/x", "", ""},
+    {"file-link", "", ""},
+    {"folder-link", "", ""},
+    {"folder-link/x.bin", "", ""},
+    {"folder-link/a.bin", "", ""},
+    {"relative-link/a.bin", "", ""},
+    {"relative-link/sub/b.bin", "", ""},
+    {"../outside/x.bin", "", ""},
+    {"data/../../outside/x.bin", "", ""},
+    {"missing/../../outside/x.bin", "", ""},
+};
+
 TEST_F(GameFolderTest, ResolvesOrRefusesEachPathByWhatStandsInTheWay) {
-    struct Case {
-        std::string_view relative;
-        std::string_view joined;  // empty: refused with the blocked-path text
-    };
-    const Case cases[] = {
-        {"system/l2.exe", "system/l2.exe"},
-        {"system/new.dat", "system/new.dat"},
-        {"missing/deeper/x.bin", "missing/deeper/x.bin"},
-        {"missing/", "missing/"},  // the rest of a missing path is not examined
-        {"system//l2.exe", "system/l2.exe"},
-        {"/system/l2.exe", "system/l2.exe"},
-        {"./system/l2.exe", "./system/l2.exe"},
-        {"system", ""},
-        {"system/", ""},
-        {"", ""},
-        {"system/l2.exe/x", ""},
-        {"file-link", ""},
-        {"folder-link", ""},
-        {"folder-link/x.bin", ""},
-        {"../outside/x.bin", ""},
-        {"missing/../../outside/x.bin", ""},
-    };
     // The same answers with a folder cache shared by all the cases, twice over, so that every
     // path also meets the folder its predecessor left in the cache.
     ResolvedFolderCache cache;
     for (ResolvedFolderCache* with : {static_cast<ResolvedFolderCache*>(nullptr), &cache, &cache}) {
-        for (const Case& c : cases) {
+        for (const PathCase& c : kPathCases) {
             SCOPED_TRACE(std::string(c.relative) + (with ? " (cached)" : ""));
             auto resolved = resolve_in_game_folder(game, c.relative, nullptr, with);
             if (c.joined.empty()) {
@@ -90,9 +107,8 @@ TEST_F(GameFolderTest, ResolvesOrRefusesEachPathByWhatStandsInTheWay) {
             } else {
                 ASSERT_TRUE(resolved) << resolved.error();
                 EXPECT_EQ(resolved->path(), game / c.joined);
-                const bool exists = fs::exists(game / c.joined);
                 auto reading = open_for_reading(resolved->location());
-                EXPECT_EQ(reading.ok(), exists);
+                EXPECT_EQ(reading.ok(), c.opened.starts_with("file:"));
             }
         }
     }
@@ -142,47 +158,14 @@ std::string open_answer(GameFileOpener& opener, std::string_view relative) {
 }
 
 TEST_F(GameFolderTest, OpeningAnswersAsResolvingThenOpeningDoesEitherWay) {
-    write_file(game / "data/a.bin", "a");
-    write_file(game / "data/sub/b.bin", "b");
-    ASSERT_EQ(::mkfifo((game / "data/fifo").c_str(), 0644), 0);
-    // A link that stays inside the game folder is refused all the same.
-    fs::create_directory_symlink("data", game / "relative-link");
-    struct Case {
-        std::string_view relative;
-        std::string answer;  // empty: refused with the blocked-path text
-    };
-    const Case cases[] = {
-        {"system/l2.exe", "file:client"},
-        {"data/a.bin", "file:a"},
-        {"system/new.dat", "missing"},
-        {"missing/deeper/x.bin", "missing"},
-        {"missing/", "missing"},
-        {"system//l2.exe", "file:client"},
-        {"/system/l2.exe", "file:client"},
-        {"./system/l2.exe", "file:client"},
-        {"data/fifo", "Not a regular file"},
-        {"system", ""},
-        {"system/", ""},
-        {"", ""},
-        {"system/l2.exe/x", ""},
-        {"file-link", ""},
-        {"folder-link", ""},
-        {"folder-link/a.bin", ""},
-        {"relative-link/a.bin", ""},
-        {"relative-link/sub/b.bin", ""},
-        {"data/sub/b.bin", "file:b"},
-        {"../outside/x.bin", ""},
-        {"data/../../outside/x.bin", ""},
-        {"missing/../../outside/x.bin", ""},
-    };
     for (PathOpening opening : {PathOpening::OneCall, PathOpening::Walk}) {
         // One opener for all the cases, twice over: each path also meets the folder that its
         // predecessor left open.
         GameFileOpener opener(game, nullptr, opening);
         for (int round = 0; round < 2; ++round) {
-            for (const Case& c : cases) {
+            for (const PathCase& c : kPathCases) {
                 SCOPED_TRACE(std::string(name_of(opening)) + ": " + std::string(c.relative));
-                EXPECT_EQ(open_answer(opener, c.relative), c.answer.empty() ? blocked(c.relative) : c.answer);
+                EXPECT_EQ(open_answer(opener, c.relative), c.opened.empty() ? blocked(c.relative) : std::string(c.opened));
             }
         }
         EXPECT_EQ(opener.opens_in_one_call(), opening == PathOpening::OneCall && kernel_opens_in_one_call());
