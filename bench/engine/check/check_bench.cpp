@@ -2,8 +2,11 @@
 // catalogue, then times the full check against sha256sum over the same files (page cache warm
 // for both) and a quick check whose cache vouches for every file. The check is single-threaded,
 // so its ceiling is one core's SHA-256: the same run measures OpenSSL's digest over a buffer in
-// memory, fed in the check's read size, and sets the full check's throughput against it. The
-// last line is the summary.
+// memory, fed in the check's read size, and sets the full check's throughput against it.
+// Everything is measured in three rounds in this one process and each figure is the median of
+// its three (the share of the limit: the median of each round's full check against the same
+// round's limit), so one run disturbed by the machine's other work does not decide it. A line
+// per round shows the spread; the last line is the summary.
 
 #include "support/peak_memory.hpp"
 #include "engine/check/folder_check.hpp"
@@ -77,29 +80,44 @@ zelvora::Manifest build_client(const fs::path& folder) {
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // OpenSSL's SHA-256 on this thread over one buffer of the check's read size that stays in the
-// cache, in MB/s (10^6 bytes): the best of a few rounds of about half a second each.
+// cache, in MB/s (10^6 bytes), over about half a second.
 double in_memory_sha256_mb_per_second() {
     std::string buffer(zelvora::HASH_CHUNK_BYTES, '\0');
     fill(buffer, 7);
     EVP_MD_CTX* context = EVP_MD_CTX_new();
     if (!context) std::abort();
-    double best = 0;
-    for (int round = 0; round < 5; ++round) {
-        EVP_DigestInit_ex(context, EVP_sha256(), nullptr);
-        std::uint64_t bytes = 0;
-        const auto start = Clock::now();
-        while (Clock::now() - start < std::chrono::milliseconds(500)) {
-            for (int i = 0; i < 16; ++i) EVP_DigestUpdate(context, buffer.data(), buffer.size());
-            bytes += 16 * buffer.size();
-        }
-        const double seconds = seconds_since(start);
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        EVP_DigestFinal_ex(context, digest, &length);
-        best = std::max(best, bytes / seconds / 1e6);
+    EVP_DigestInit_ex(context, EVP_sha256(), nullptr);
+    std::uint64_t bytes = 0;
+    const auto start = Clock::now();
+    while (Clock::now() - start < std::chrono::milliseconds(500)) {
+        for (int i = 0; i < 16; ++i) EVP_DigestUpdate(context, buffer.data(), buffer.size());
+        bytes += 16 * buffer.size();
     }
+    const double seconds = seconds_since(start);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(context, digest, &length);
     EVP_MD_CTX_free(context);
-    return best;
+    return bytes / seconds / 1e6;
+}
+
+constexpr int kRounds = 3;
+
+struct Round {
+    double full_seconds = 0;
+    double quick_ms = 0;
+    double reference_seconds = 0;
+    double peak_mib = 0;
+    double limit_mb_per_second = 0;
+    double of_limit = 0;
+};
+
+template <class Field>
+double median(const std::vector<Round>& rounds, Field field) {
+    std::vector<double> values;
+    for (const Round& round : rounds) values.push_back(round.*field);
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 }  // namespace
@@ -124,34 +142,50 @@ int main(int argc, char** argv) {
     if (std::system(sha256sum.c_str()) != 0) return 1;
 
     NullSink sink;
-    zelvora::bench::reset_peak_memory();
-    auto start = Clock::now();
-    auto full = zelvora::full_check(folder, manifest, {}, sink);
-    const double full_seconds = seconds_since(start);
-    if (!full || !full->needed_items.empty()) {
-        std::fprintf(stderr, "full check failed: %s\n", full ? "work found" : full.error().c_str());
-        return 1;
+    std::vector<Round> rounds;
+    for (int r = 0; r < kRounds; ++r) {
+        Round round;
+        zelvora::bench::reset_peak_memory();
+        auto start = Clock::now();
+        auto full = zelvora::full_check(folder, manifest, {}, sink);
+        round.full_seconds = seconds_since(start);
+        if (!full || !full->needed_items.empty()) {
+            std::fprintf(stderr, "full check failed: %s\n", full ? "work found" : full.error().c_str());
+            return 1;
+        }
+
+        start = Clock::now();
+        auto quick = zelvora::quick_check_entry(folder, manifest, {}, sink);
+        round.quick_ms = seconds_since(start) * 1000;
+        if (!quick || !quick->has_value()) return 1;
+        round.peak_mib = zelvora::bench::peak_memory_bytes() / 1048576.0;
+        if (r == 0) {
+            std::printf("quick check verified %llu of %zu files\n",
+                        static_cast<unsigned long long>((*quick)->files_to_check), manifest.files.size());
+        }
+
+        start = Clock::now();
+        if (std::system(sha256sum.c_str()) != 0) return 1;
+        round.reference_seconds = seconds_since(start);
+
+        round.limit_mb_per_second = in_memory_sha256_mb_per_second();
+        round.of_limit = total / round.full_seconds / 1e6 / round.limit_mb_per_second;
+        std::printf("round %d: full %.2f s, sha256sum %.2f s, quick %.0f ms, peak %.1f MiB, limit %.0f MB/s, "
+                    "of limit %.2f\n",
+                    r + 1, round.full_seconds, round.reference_seconds, round.quick_ms, round.peak_mib,
+                    round.limit_mb_per_second, round.of_limit);
+        rounds.push_back(round);
     }
-
-    start = Clock::now();
-    auto quick = zelvora::quick_check_entry(folder, manifest, {}, sink);
-    const double quick_ms = seconds_since(start) * 1000;
-    if (!quick || !quick->has_value()) return 1;
-    const double peak_mib = zelvora::bench::peak_memory_bytes() / 1048576.0;
-    std::printf("quick check verified %llu of %zu files\n",
-                static_cast<unsigned long long>((*quick)->files_to_check), manifest.files.size());
-
-    start = Clock::now();
-    if (std::system(sha256sum.c_str()) != 0) return 1;
-    const double reference_seconds = seconds_since(start);
-
     fs::remove_all(root);
-    const double limit_mb_per_second = in_memory_sha256_mb_per_second();
-    const double full_mb_per_second = total / full_seconds / 1e6;
-    std::printf("full check %.0f MB/s over %llu bytes\n", full_mb_per_second, static_cast<unsigned long long>(total));
+
+    const double full_seconds = median(rounds, &Round::full_seconds);
+    const double reference_seconds = median(rounds, &Round::reference_seconds);
+    std::printf("full check %.0f MB/s over %llu bytes (medians of %d rounds)\n", total / full_seconds / 1e6,
+                static_cast<unsigned long long>(total), kRounds);
     std::printf("check: full %.2f s, sha256sum %.2f s, ratio %.2f, quick %.0f ms, peak %.1f MiB, limit %.0f MB/s, "
                 "of limit %.2f\n",
-                full_seconds, reference_seconds, full_seconds / reference_seconds, quick_ms, peak_mib,
-                limit_mb_per_second, full_mb_per_second / limit_mb_per_second);
+                full_seconds, reference_seconds, full_seconds / reference_seconds, median(rounds, &Round::quick_ms),
+                median(rounds, &Round::peak_mib), median(rounds, &Round::limit_mb_per_second),
+                median(rounds, &Round::of_limit));
     return 0;
 }

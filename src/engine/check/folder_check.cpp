@@ -29,7 +29,7 @@ bool is_regular_file_at(const GamePath& path) { return regular_file_metadata(pat
 
 // Adds the journal's records that left the catalogue and are still unchanged, as clean-up items.
 Status<> collect_journal_items(const CheckResult& result, const LowerPathSet& known, std::stop_token stop,
-                               const FileFaults* faults, std::vector<CleanupItem>& items) {
+                               const FileFaults* faults, FileMatcher& matcher, std::vector<CleanupItem>& items) {
     auto journal = read_journal(result.folder, faults);
     if (!journal) return fail(std::move(journal).error());
     for (auto& [key, entry] : *journal) {
@@ -37,7 +37,7 @@ Status<> collect_journal_items(const CheckResult& result, const LowerPathSet& kn
         if (known.contains(key)) continue;
         auto path = resolve_in_game_folder(result.folder, entry.path, faults);
         if (!path) continue;
-        auto matches = hash_file(*path, std::span<const Entry>(&entry, 1), stop);
+        auto matches = matcher.matches(*path, std::span<const Entry>(&entry, 1), stop);
         if (!matches) return fail(std::move(matches).error());
         if (*matches) items.push_back(CleanupItem{entry.path, entry});
     }
@@ -59,22 +59,25 @@ VerifyPlan plan_quick_check(const CheckResult& result, const FileFaults* faults)
 }
 
 // Classifies one catalogue file; an item when the update must install it.
-Result<std::optional<NeededItem>> check_file(const GamePath& path, const Entry& entry, const CataloguePathMap& paths,
-                                             ClientLanguage language, std::stop_token stop) {
+Result<std::optional<NeededItem>> check_file(GameFileOpener& files, FileMatcher& matcher, const Entry& entry,
+                                             const CataloguePathMap& paths, ClientLanguage language,
+                                             std::stop_token stop) {
     if (is_settings_path(ascii_lower(entry.path))) {
-        auto info = metadata(path.location());
+        auto path = files.resolve(entry.path);
+        if (!path) return fail(std::move(path).error());
+        auto info = metadata(path->location());
         if (info) return std::optional<NeededItem>();
         if (info.error().kind() != IoErrorKind::NotFound) return fail(info.error().description());
         return std::optional<NeededItem>(NeededItem{entry, NeededKind::SettingsFile, {}});
     }
     if (auto variants = live_file_variants(paths, entry.path, language)) {
-        auto matches = hash_file(path, variants->candidates, stop);
+        auto matches = matcher.matches(files, entry.path, variants->candidates, stop);
         if (!matches) return fail(std::move(matches).error());
         if (*matches) return std::optional<NeededItem>();
         Entry target{entry.path, variants->preferred.size, variants->preferred.sha256};
         return std::optional<NeededItem>(NeededItem{std::move(target), NeededKind::Variant, std::move(variants->candidates)});
     }
-    auto matches = hash_file(path, std::span<const Entry>(&entry, 1), stop);
+    auto matches = matcher.matches(files, entry.path, std::span<const Entry>(&entry, 1), stop);
     if (!matches) return fail(std::move(matches).error());
     if (*matches) return std::optional<NeededItem>();
     return std::optional<NeededItem>(NeededItem{entry, NeededKind::Plain, {}});
@@ -105,9 +108,11 @@ Result<CheckResult> run_check(CheckMode mode, std::filesystem::path folder, Mani
     if (!language) return fail(std::move(language).error());
     result.client_language = *language;
 
+    // One read buffer and digest context for every file that the check hashes.
+    FileMatcher matcher;
     LowerPathSet known = catalogue_path_set(files);
     result.cleanup_items = collect_legacy_items(result.folder, known, faults);
-    if (auto journal = collect_journal_items(result, known, stop, faults, result.cleanup_items); !journal) {
+    if (auto journal = collect_journal_items(result, known, stop, faults, matcher, result.cleanup_items); !journal) {
         return fail(std::move(journal).error());
     }
     known = {};
@@ -127,18 +132,16 @@ Result<CheckResult> run_check(CheckMode mode, std::filesystem::path folder, Mani
     auto last_report = env.now();
 
     const CataloguePathMap paths = map_catalogue_paths(files);
-    // Catalogues list the files of a folder together: walking to the folder once for all of
-    // them saves most of the system calls per small file.
-    ResolvedFolderCache folders;
+    // Catalogues list the files of a folder together: the opener keeps the folder's descriptor
+    // for the next file there.
+    GameFileOpener opener(result.folder, faults, env.opening);
     std::uint64_t checked = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!verified(i)) continue;
         if (stop.stop_requested()) return fail(cancelled_error());
         ++checked;
         const Entry& entry = files[i];
-        auto path = resolve_in_game_folder(result.folder, entry.path, faults, &folders);
-        if (!path) return fail(std::move(path).error());
-        auto needed = check_file(*path, entry, paths, result.client_language, stop);
+        auto needed = check_file(opener, matcher, entry, paths, result.client_language, stop);
         if (!needed) return fail(std::move(needed).error());
         if (*needed) {
             state.needed_files += 1;

@@ -5,6 +5,7 @@
 
 #include "platform/files/file_faults.hpp"
 #include "platform/files/result.hpp"
+#include "engine/game_folder/game_file_opener.hpp"
 #include "engine/records/check_result.hpp"
 #include "engine/progress/progress_sink.hpp"
 #include "engine/journal/verified_cache.hpp"
@@ -20,10 +21,12 @@ namespace zelvora {
 inline constexpr std::chrono::milliseconds CHECK_PROGRESS_INTERVAL{150};
 
 // What a check needs of the world besides the folder: a clock for the progress cadence and,
-// in tests, injected file faults.
+// in tests, injected file faults and the way catalogue files are opened (the walk that kernels
+// without openat2 take, forced).
 struct CheckEnvironment {
     std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
     const FileFaults* faults = nullptr;
+    PathOpening opening = PathOpening::OneCall;
 };
 
 Result<CheckResult> full_check(std::filesystem::path folder, Manifest manifest, std::stop_token stop,

@@ -23,8 +23,8 @@ std::vector<std::string> split_at_slashes(std::string_view text) {
     }
 }
 
-// The game folder opened without following a link at its own name; an invalid descriptor when it
-// does not exist (then nothing below it does). The path above it is the user's choice and trusted.
+}  // namespace
+
 Result<UniqueFd, std::string> open_game_folder(const std::filesystem::path& folder) {
     std::string text = folder.string();
     while (text.size() > 1 && text.back() == '/') text.pop_back();  // "link/" would follow the link
@@ -41,8 +41,6 @@ Result<UniqueFd, std::string> open_game_folder(const std::filesystem::path& fold
     if (errno == ENOTDIR || errno == ELOOP) return fail(std::string(kInvalidGameFolderText));
     return fail(IoError::from_errno(errno).description());
 }
-
-}  // namespace
 
 Result<GamePath, std::string> resolve_in_game_folder(const std::filesystem::path& folder, std::string_view relative,
                                                      const FileFaults* faults, ResolvedFolderCache* cache) {

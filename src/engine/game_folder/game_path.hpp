@@ -52,6 +52,11 @@ private:
     UniqueFd descriptor_;
 };
 
+// The game folder itself, opened as a path descriptor without following a link at its name; an
+// invalid descriptor when it does not exist; "Недопустима папка гри." when it is not a folder.
+// The path above it is the user's choice and trusted.
+Result<UniqueFd, std::string> open_game_folder(const std::filesystem::path& folder);
+
 // Resolves `relative` ("/" between components, every piece taken, empty ones too) below the
 // game folder. Refuses a game folder that is not a folder ("Недопустима папка гри."), and a link
 // anywhere on the way, a non-folder before the last component or a folder as the last one

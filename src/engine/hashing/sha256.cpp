@@ -22,6 +22,11 @@ Sha256::~Sha256() = default;
 Sha256::Sha256(Sha256&&) noexcept = default;
 Sha256& Sha256::operator=(Sha256&&) noexcept = default;
 
+void Sha256::reset() {
+    // No digest named: the context's own, already fetched, is used again.
+    if (EVP_DigestInit_ex2(context_->ctx.get(), nullptr, nullptr) != 1) std::abort();
+}
+
 void Sha256::update(std::span<const char> bytes) {
     if (!bytes.empty()) EVP_DigestUpdate(context_->ctx.get(), bytes.data(), bytes.size());
 }

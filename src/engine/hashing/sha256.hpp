@@ -18,8 +18,11 @@ public:
 
     void update(std::span<const char> bytes);
     void update(std::string_view bytes) { update(std::span<const char>(bytes.data(), bytes.size())); }
-    // Ends the digest; the object must not be fed afterwards.
+    // Ends the digest; the object must not be fed afterwards until reset().
     std::string hex_digest();
+    // Starts a new digest in the same context, for a caller that hashes many files one after
+    // another: cheaper than a new object.
+    void reset();
 
 private:
     struct Context;

@@ -10,9 +10,9 @@ namespace zelvora {
 
 namespace {
 
-// O_NONBLOCK keeps a FIFO from blocking the open; the check after it refuses anything that is
-// not a regular file.
-Result<UniqueFd, IoError> open_regular(const AnchoredPath& path, FileOp op, int flags) {
+// O_NONBLOCK keeps a FIFO from blocking the open; the look at the open file after it refuses
+// anything that is not a regular file.
+Result<OpenedFile, IoError> open_regular(const AnchoredPath& path, FileOp op, int flags) {
     if (int fault = path.injected_fault(op)) return fail(IoError::from_errno(fault));
     auto dir = path.folder();
     if (!dir) return fail(std::move(dir).error());
@@ -24,20 +24,33 @@ Result<UniqueFd, IoError> open_regular(const AnchoredPath& path, FileOp op, int 
         if (errno == ENXIO) return fail(IoError::not_regular_file());
         return fail(IoError::from_errno(errno));
     }
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) return fail(IoError::from_errno(errno));
-    if (!S_ISREG(info.st_mode)) return fail(IoError::not_regular_file());
-    return fd;
+    return examine_opened(std::move(fd));
+}
+
+Result<UniqueFd, IoError> descriptor_of(Result<OpenedFile, IoError> file) {
+    if (!file) return fail(std::move(file).error());
+    return std::move(file->fd);
 }
 
 }  // namespace
 
 Result<UniqueFd, IoError> open_for_reading(const AnchoredPath& path) {
+    return descriptor_of(open_sized_for_reading(path));
+}
+
+Result<OpenedFile, IoError> open_sized_for_reading(const AnchoredPath& path) {
     return open_regular(path, FileOp::OpenRead, O_RDONLY);
 }
 
 Result<UniqueFd, IoError> open_for_append(const AnchoredPath& path) {
-    return open_regular(path, FileOp::OpenAppend, O_WRONLY | O_APPEND | O_CREAT);
+    return descriptor_of(open_regular(path, FileOp::OpenAppend, O_WRONLY | O_APPEND | O_CREAT));
+}
+
+Result<OpenedFile, IoError> examine_opened(UniqueFd fd) {
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) return fail(IoError::from_errno(errno));
+    if (!S_ISREG(info.st_mode)) return fail(IoError::not_regular_file());
+    return OpenedFile{std::move(fd), static_cast<std::uint64_t>(info.st_size)};
 }
 
 Status<IoError> remove_file(const AnchoredPath& path) {

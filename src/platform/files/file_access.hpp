@@ -1,6 +1,7 @@
 #pragma once
 // Opening, writing and deleting regular files through an anchored path.
 
+#include <cstdint>
 #include <string_view>
 
 #include "platform/files/anchored_path.hpp"
@@ -10,9 +11,20 @@
 
 namespace zelvora {
 
+// An open regular file and the size that it had when it was opened.
+struct OpenedFile {
+    UniqueFd fd;
+    std::uint64_t size = 0;
+};
+
 // Read-only; a link, folder, FIFO, socket or device gives "Not a regular file" (a FIFO is never
 // waited on).
 Result<UniqueFd, IoError> open_for_reading(const AnchoredPath& path);
+// The same, keeping the size that the open's own look at the file read.
+Result<OpenedFile, IoError> open_sized_for_reading(const AnchoredPath& path);
+
+// What a just-opened descriptor is: a regular file with its size, else "Not a regular file".
+Result<OpenedFile, IoError> examine_opened(UniqueFd fd);
 
 // Write-only, every write landing at the end; creates the file when missing. Same refusals.
 Result<UniqueFd, IoError> open_for_append(const AnchoredPath& path);

@@ -7,6 +7,7 @@ zelvora_module(platform
     src/platform/files/file_metadata.cpp
     src/platform/files/file_access.cpp
     src/platform/files/execute_permission.cpp
+    src/platform/files/open_beneath.cpp
     src/platform/files/hide_file.cpp
     src/platform/files/lock_file.cpp
     src/platform/files/temp_file.cpp

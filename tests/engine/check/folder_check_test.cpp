@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace zelvora {
@@ -32,8 +35,12 @@ std::vector<std::string> paths_of(const std::vector<NeededItem>& items) {
     return paths;
 }
 
-class FolderCheck : public ::testing::Test {
+// Every case runs with both ways of opening the catalogue files: the one-call way and the walk
+// that kernels without openat2 take.
+class FolderCheck : public ::testing::TestWithParam<PathOpening> {
 protected:
+    FolderCheck() { environment.opening = GetParam(); }
+
     fs::path folder() const { return scratch / "game"; }
 
     // Writes a file into the game folder and answers its catalogue entry.
@@ -80,7 +87,7 @@ protected:
     CheckEnvironment environment;
 };
 
-TEST_F(FolderCheck, MissingFolderNeedsEverythingAndTouchesNothing) {
+TEST_P(FolderCheck, MissingFolderNeedsEverythingAndTouchesNothing) {
     const Manifest m = catalogue({entry_for("system/l2.exe", "exe"), entry_for("system/Option.ini", "opt"),
                                   entry_for("data/a.bin", "a")});
     auto result = full(m);
@@ -94,7 +101,7 @@ TEST_F(FolderCheck, MissingFolderNeedsEverythingAndTouchesNothing) {
     EXPECT_FALSE(fs::exists(folder()));  // no lock, no cache, nothing created
 }
 
-TEST_F(FolderCheck, GameFolderThatIsAFileOrALinkIsRefused) {
+TEST_P(FolderCheck, GameFolderThatIsAFileOrALinkIsRefused) {
     const Manifest m = catalogue({entry_for("system/l2.exe", "exe")});
     write_file(folder(), "not a folder");
     auto as_file = full(m);
@@ -110,7 +117,7 @@ TEST_F(FolderCheck, GameFolderThatIsAFileOrALinkIsRefused) {
     EXPECT_FALSE(fs::exists(scratch / "real/.zelvora-update.lock"));
 }
 
-TEST_F(FolderCheck, ClassifiesPlainSettingsAndVariantItems) {
+TEST_P(FolderCheck, ClassifiesPlainSettingsAndVariantItems) {
     const Entry launch = put("system/l2.exe", "exe");
     const Entry same = put("data/same.bin", "same");
     put("data/changed.bin", "old!");
@@ -147,7 +154,7 @@ TEST_F(FolderCheck, ClassifiesPlainSettingsAndVariantItems) {
     EXPECT_FALSE(cache_exists());  // work was found
 }
 
-TEST_F(FolderCheck, JournalItemsThatLeftTheCatalogue) {
+TEST_P(FolderCheck, JournalItemsThatLeftTheCatalogue) {
     const Entry launch = put("system/l2.exe", "exe");
     const Entry kept = put("old/unchanged.bin", "installed by us");
     const Entry edited = entry_for("old/edited.bin", "installed by us");
@@ -164,7 +171,7 @@ TEST_F(FolderCheck, JournalItemsThatLeftTheCatalogue) {
     EXPECT_EQ(result->cleanup_items[1], (CleanupItem{"old/unchanged.bin", kept}));
 }
 
-TEST_F(FolderCheck, RewritesTheCacheOnlyAfterACleanCheck) {
+TEST_P(FolderCheck, RewritesTheCacheOnlyAfterACleanCheck) {
     const Entry launch = put("system/l2.exe", "exe");
     const Entry data = put("data/a.bin", "a");
     auto clean = full(catalogue({launch, data}));
@@ -182,7 +189,7 @@ TEST_F(FolderCheck, RewritesTheCacheOnlyAfterACleanCheck) {
     EXPECT_FALSE(cache_exists());
 }
 
-TEST_F(FolderCheck, StopDuringHashingEndsWithoutResultAndReleasesTheLock) {
+TEST_P(FolderCheck, StopDuringHashingEndsWithoutResultAndReleasesTheLock) {
     const Entry launch = put("system/l2.exe", "exe");
     // A large sparse file: reading it costs no disk, hashing it takes tens of seconds.
     const std::uint64_t big = 64ULL << 30;
@@ -210,7 +217,7 @@ TEST_F(FolderCheck, StopDuringHashingEndsWithoutResultAndReleasesTheLock) {
     EXPECT_FALSE(fs::exists(folder() / ".zelvora-update.lock"));
 }
 
-TEST_F(FolderCheck, ProgressCadence) {
+TEST_P(FolderCheck, ProgressCadence) {
     std::vector<Entry> files{put("system/l2.exe", "exe")};
     for (int i = 0; i < 200; ++i) files.push_back(put("data/" + std::to_string(i), std::to_string(i)));
     const Manifest m = catalogue(files);
@@ -237,7 +244,7 @@ TEST_F(FolderCheck, ProgressCadence) {
     }
 }
 
-TEST_F(FolderCheck, QuickCheckWithoutLaunchFileGivesNoResult) {
+TEST_P(FolderCheck, QuickCheckWithoutLaunchFileGivesNoResult) {
     put("data/a.bin", "a");
     auto result = quick(catalogue({entry_for("system/l2.exe", "exe"), entry_for("data/a.bin", "a")}));
     ASSERT_TRUE(result) << result.error();
@@ -245,7 +252,7 @@ TEST_F(FolderCheck, QuickCheckWithoutLaunchFileGivesNoResult) {
     EXPECT_FALSE(fs::exists(folder() / ".zelvora-update.lock"));
 }
 
-TEST_F(FolderCheck, QuickCheckVerifiesWhatTheCacheCannotVouchFor) {
+TEST_P(FolderCheck, QuickCheckVerifiesWhatTheCacheCannotVouchFor) {
     const Entry launch = put("system/l2.exe", "exe");
     const Entry patched = put("data/patched.bin", "patched");
     const Entry trusted = put("data/trusted.bin", "trusted");
@@ -280,7 +287,7 @@ TEST_F(FolderCheck, QuickCheckVerifiesWhatTheCacheCannotVouchFor) {
     EXPECT_EQ(paths_of(thorough->needed_items), (std::vector<std::string>{"data/trusted.bin"}));
 }
 
-TEST_F(FolderCheck, QuickCheckWithoutUsableCacheVerifiesEverything) {
+TEST_P(FolderCheck, QuickCheckWithoutUsableCacheVerifiesEverything) {
     const Entry launch = put("system/l2.exe", "exe");
     const Entry a = put("a.bin", "a");
     const Entry b = put("b.bin", "b");
@@ -304,6 +311,99 @@ TEST_F(FolderCheck, QuickCheckWithoutUsableCacheVerifiesEverything) {
     ASSERT_TRUE(trusted && trusted->has_value());
     EXPECT_EQ((*trusted)->files_to_check, 1u);
 }
+
+std::string blocked(std::string_view relative) { return "Шлях перекритий посиланням або папкою: " + std::string(relative); }
+
+TEST_P(FolderCheck, ACatalogueFileBehindALinkOrFolderEndsTheCheck) {
+    const Entry launch = put("system/l2.exe", "exe");
+    const fs::path outside = scratch / "outside";
+    write_file(outside / "a.bin", "a");
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;  // in an empty "data" folder
+        std::string relative;
+        std::string error;  // empty: the check ends well, the file needed
+    };
+    const Case cases[] = {
+        {"file link", [&] { fs::create_symlink(outside / "a.bin", folder() / "data/a.bin"); }, "data/a.bin",
+         blocked("data/a.bin")},
+        {"folder link on the way",
+         [&] { fs::create_directory_symlink(outside, folder() / "data/sub"); }, "data/sub/a.bin",
+         blocked("data/sub/a.bin")},
+        {"folder link that stays inside",
+         [&] {
+             write_file(folder() / "data/real/a.bin", "a");
+             fs::create_directory_symlink("real", folder() / "data/sub");
+         },
+         "data/sub/a.bin", blocked("data/sub/a.bin")},
+        {"folder in place of the file", [&] { fs::create_directory(folder() / "data/a.bin"); }, "data/a.bin",
+         blocked("data/a.bin")},
+        {"file in place of a folder", [&] { write_file(folder() / "data/sub", "a"); }, "data/sub/a.bin",
+         blocked("data/sub/a.bin")},
+        {"fifo", [&] { ASSERT_EQ(::mkfifo((folder() / "data/a.bin").c_str(), 0644), 0); }, "data/a.bin",
+         "Not a regular file"},
+        {"missing folder", [] {}, "data/sub/a.bin", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder() / "data");
+        fs::create_directories(folder() / "data");
+        c.arrange();
+        // A file of the same folder before it, so that the folder is already open.
+        const Entry before = put("data/before.bin", "before");
+        auto result = full(catalogue({launch, before, entry_for(c.relative, "a")}));
+        if (c.error.empty()) {
+            ASSERT_TRUE(result) << result.error();
+            EXPECT_EQ(paths_of(result->needed_items), std::vector<std::string>{c.relative});
+        } else {
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.error(), c.error);
+        }
+        EXPECT_FALSE(fs::exists(folder() / ".zelvora-update.lock"));
+    }
+}
+
+// A folder swapped for a link while the check runs: the files still to come in the folder that
+// was already checked are read from it, never through the link; a folder below the link is refused.
+TEST_P(FolderCheck, AFolderSwappedForALinkDuringTheCheckIsNeverFollowed) {
+    const Entry launch = put("system/l2.exe", "exe");
+    const Entry first = put("data/first.bin", "first");
+    const Entry second = put("data/second.bin", "second");
+    const fs::path outside = scratch / "outside";
+    write_file(outside / "second.bin", "elsewhere");
+    write_file(outside / "sub/third.bin", "third");
+
+    for (bool with_subfolder : {false, true}) {
+        SCOPED_TRACE(with_subfolder ? "with a folder below the link" : "same folder only");
+        std::vector<Entry> files{launch, first, second};
+        if (with_subfolder) files.push_back(entry_for("data/sub/third.bin", "third"));
+        // The clock is read after each verified file: swap right after "data/first.bin".
+        int readings = 0;
+        environment.now = [&] {
+            if (++readings == 3) {
+                fs::rename(folder() / "data", folder() / "data.moved");
+                fs::create_directory_symlink(outside, folder() / "data");
+            }
+            return std::chrono::steady_clock::time_point{};
+        };
+        auto result = full(catalogue(files));
+        ASSERT_EQ(readings >= 3, true);
+        if (with_subfolder) {
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.error(), blocked("data/sub/third.bin"));
+        } else {
+            ASSERT_TRUE(result) << result.error();
+            EXPECT_TRUE(result->needed_items.empty());  // "second" from the checked folder
+        }
+        fs::remove(folder() / "data");
+        fs::rename(folder() / "data.moved", folder() / "data");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothOpenings, FolderCheck, ::testing::Values(PathOpening::OneCall, PathOpening::Walk),
+                         [](const ::testing::TestParamInfo<PathOpening>& info) {
+                             return std::string(info.param == PathOpening::OneCall ? "OneCall" : "Walk");
+                         });
 
 }  // namespace
 }  // namespace zelvora

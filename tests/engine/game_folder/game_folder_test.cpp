@@ -15,7 +15,9 @@
 
 #include <cerrno>
 
+#include "engine/game_folder/game_file_opener.hpp"
 #include "platform/files/file_access.hpp"
+#include "platform/files/open_beneath.hpp"
 #include "platform/files/file_test_support.hpp"
 #include "platform/files/temp_file.hpp"
 
@@ -41,6 +43,11 @@ protected:
         fs::create_directories(outside);
         fs::create_symlink(game / "system/l2.exe", game / "file-link");
         fs::create_directory_symlink(game / "data", game / "folder-link");
+        write_file(game / "data/a.bin", "a");
+        write_file(game / "data/sub/b.bin", "b");
+        ::mkfifo((game / "data/fifo").c_str(), 0644);
+        // A link that stays inside the game folder is refused all the same.
+        fs::create_directory_symlink("data", game / "relative-link");
     }
 
     fs::path lock_path() const { return game / kUpdateLockName; }
@@ -52,34 +59,46 @@ protected:
 
 // ---- resolution ----
 
+// Paths below the fixture's game folder: what resolving joins (empty: refused with the
+// blocked-path text) and what opening the file answers ("file:" and its content, "missing", or
+// the error text; empty: the blocked-path text).
+struct PathCase {
+    std::string_view relative;
+    std::string_view joined;
+    std::string_view opened;
+};
+const PathCase kPathCases[] = {
+    {"system/l2.exe", "system/l2.exe", "file:client"},
+    {"data/a.bin", "data/a.bin", "file:a"},
+    {"data/sub/b.bin", "data/sub/b.bin", "file:b"},
+    {"system/new.dat", "system/new.dat", "missing"},
+    {"missing/deeper/x.bin", "missing/deeper/x.bin", "missing"},
+    {"missing/", "missing/", "missing"},  // the rest of a missing path is not examined
+    {"system//l2.exe", "system/l2.exe", "file:client"},
+    {"/system/l2.exe", "system/l2.exe", "file:client"},
+    {"./system/l2.exe", "./system/l2.exe", "file:client"},
+    {"data/fifo", "data/fifo", "Not a regular file"},
+    {"system", "", ""},
+    {"system/", "", ""},
+    {"", "", ""},
+    {"system/l2.exe/x", "", ""},
+    {"file-link", "", ""},
+    {"folder-link", "", ""},
+    {"folder-link/x.bin", "", ""},
+    {"folder-link/a.bin", "", ""},
+    {"relative-link/a.bin", "", ""},
+    {"relative-link/sub/b.bin", "", ""},
+    {"../outside/x.bin", "", ""},
+    {"data/../../outside/x.bin", "", ""},
+    {"missing/../../outside/x.bin", "", ""},
+};
+
 TEST_F(GameFolderTest, ResolvesOrRefusesEachPathByWhatStandsInTheWay) {
-    struct Case {
-        std::string_view relative;
-        std::string_view joined;  // empty: refused with the blocked-path text
-    };
-    const Case cases[] = {
-        {"system/l2.exe", "system/l2.exe"},
-        {"system/new.dat", "system/new.dat"},
-        {"missing/deeper/x.bin", "missing/deeper/x.bin"},
-        {"missing/", "missing/"},  // the rest of a missing path is not examined
-        {"system//l2.exe", "system/l2.exe"},
-        {"/system/l2.exe", "system/l2.exe"},
-        {"./system/l2.exe", "./system/l2.exe"},
-        {"system", ""},
-        {"system/", ""},
-        {"", ""},
-        {"system/l2.exe/x", ""},
-        {"file-link", ""},
-        {"folder-link", ""},
-        {"folder-link/x.bin", ""},
-        {"../outside/x.bin", ""},
-        {"missing/../../outside/x.bin", ""},
-    };
     // The same answers with a folder cache shared by all the cases, twice over, so that every
     // path also meets the folder its predecessor left in the cache.
     ResolvedFolderCache cache;
     for (ResolvedFolderCache* with : {static_cast<ResolvedFolderCache*>(nullptr), &cache, &cache}) {
-        for (const Case& c : cases) {
+        for (const PathCase& c : kPathCases) {
             SCOPED_TRACE(std::string(c.relative) + (with ? " (cached)" : ""));
             auto resolved = resolve_in_game_folder(game, c.relative, nullptr, with);
             if (c.joined.empty()) {
@@ -88,9 +107,8 @@ TEST_F(GameFolderTest, ResolvesOrRefusesEachPathByWhatStandsInTheWay) {
             } else {
                 ASSERT_TRUE(resolved) << resolved.error();
                 EXPECT_EQ(resolved->path(), game / c.joined);
-                const bool exists = fs::exists(game / c.joined);
                 auto reading = open_for_reading(resolved->location());
-                EXPECT_EQ(reading.ok(), exists);
+                EXPECT_EQ(reading.ok(), c.opened.starts_with("file:"));
             }
         }
     }
@@ -117,6 +135,80 @@ TEST_F(GameFolderTest, ACachedFolderStaysTheOneThatWasChecked) {
     // Another folder, or no cache, walks again and meets the link.
     EXPECT_EQ(resolve_in_game_folder(game, "system/x/other.dat", nullptr, &cache).error(), blocked("system/x/other.dat"));
     EXPECT_EQ(resolve_in_game_folder(game, "system/other.dat").error(), blocked("system/other.dat"));
+}
+
+// ---- opening files one after another ----
+
+bool kernel_opens_in_one_call() {
+    UniqueFd root(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    auto probe = open_folder_beneath(root.get(), ".");
+    return probe || !one_call_open_unavailable(probe.error());
+}
+
+const char* name_of(PathOpening opening) { return opening == PathOpening::OneCall ? "one call" : "walk"; }
+
+// "file:" and the content, "missing", or the text that opening fails with.
+std::string open_answer(GameFileOpener& opener, std::string_view relative) {
+    auto opened = opener.open_for_reading(relative);
+    if (!opened) return opened.error();
+    if (!*opened) return "missing";
+    const std::string content = testing::read_fd((*opened)->fd.get());
+    EXPECT_EQ((*opened)->size, content.size());
+    return "file:" + content;
+}
+
+TEST_F(GameFolderTest, OpeningAnswersAsResolvingThenOpeningDoesEitherWay) {
+    for (PathOpening opening : {PathOpening::OneCall, PathOpening::Walk}) {
+        // One opener for all the cases, twice over: each path also meets the folder that its
+        // predecessor left open.
+        GameFileOpener opener(game, nullptr, opening);
+        for (int round = 0; round < 2; ++round) {
+            for (const PathCase& c : kPathCases) {
+                SCOPED_TRACE(std::string(name_of(opening)) + ": " + std::string(c.relative));
+                EXPECT_EQ(open_answer(opener, c.relative), c.opened.empty() ? blocked(c.relative) : std::string(c.opened));
+            }
+        }
+        EXPECT_EQ(opener.opens_in_one_call(), opening == PathOpening::OneCall && kernel_opens_in_one_call());
+
+        for (fs::path folder : {scratch / "game-link", scratch / "not-yet"}) {
+            SCOPED_TRACE(folder.string());
+            if (!exists_no_follow(scratch / "game-link")) fs::create_directory_symlink(game, scratch / "game-link");
+            GameFileOpener elsewhere(folder, nullptr, opening);
+            const std::string answer = open_answer(elsewhere, "system/l2.exe");
+            EXPECT_EQ(answer, folder.filename() == "not-yet" ? "missing" : std::string(kInvalidGameFolderText));
+        }
+    }
+}
+
+TEST_F(GameFolderTest, OpeningKeepsTheFoldersItCheckedAndNeverFollowsALinkSwappedIn) {
+    for (PathOpening opening : {PathOpening::OneCall, PathOpening::Walk}) {
+        SCOPED_TRACE(name_of(opening));
+        const fs::path root = scratch / name_of(opening);
+        const fs::path elsewhere = scratch / (std::string(name_of(opening)) + " outside");
+        write_file(root / "system/l2.exe", "client");
+        write_file(root / "system/other.dat", "other");
+        write_file(elsewhere / "other.dat", "elsewhere");
+        write_file(elsewhere / "x/other.dat", "elsewhere");
+
+        GameFileOpener opener(root, nullptr, opening);
+        EXPECT_EQ(open_answer(opener, "system/l2.exe"), "file:client");
+        fs::rename(root / "system", root / "system.moved");
+        fs::create_directory_symlink(elsewhere, root / "system");
+
+        // The folder that was checked, never the link now in its place; a folder not yet opened
+        // meets the link.
+        EXPECT_EQ(open_answer(opener, "system/other.dat"), "file:other");
+        EXPECT_EQ(open_answer(opener, "system/x/other.dat"), blocked("system/x/other.dat"));
+        GameFileOpener fresh(root, nullptr, opening);
+        EXPECT_EQ(open_answer(fresh, "system/other.dat"), blocked("system/other.dat"));
+
+        // A link swapped in for the file itself is refused.
+        fs::remove(root / "system.moved/l2.exe");
+        fs::create_symlink(elsewhere / "other.dat", root / "system.moved/l2.exe");
+        GameFileOpener moved(root, nullptr, opening);
+        EXPECT_EQ(open_answer(moved, "system.moved/other.dat"), "file:other");
+        EXPECT_EQ(open_answer(moved, "system.moved/l2.exe"), blocked("system.moved/l2.exe"));
+    }
 }
 
 TEST_F(GameFolderTest, RefusesAGameFolderThatIsNotAFolder) {

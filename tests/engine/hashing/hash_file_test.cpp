@@ -24,6 +24,15 @@ TEST(Sha256, KnownDigests) {
     pieces.update(std::string_view("a"));
     pieces.update(std::string_view("bc"));
     EXPECT_EQ(pieces.hex_digest(), sha256_hex("abc"));
+
+    // A reset starts over, after a finished digest and in the middle of one.
+    pieces.reset();
+    pieces.update(std::string_view("abc"));
+    EXPECT_EQ(pieces.hex_digest(), sha256_hex("abc"));
+    pieces.reset();
+    pieces.update(std::string_view("left unfinished"));
+    pieces.reset();
+    EXPECT_EQ(pieces.hex_digest(), sha256_hex(""));
 }
 
 class HashFile : public ::testing::Test {
@@ -61,6 +70,40 @@ TEST_F(HashFile, MatchesBySizeThenDigest) {
         auto result = match("data/file.bin", c.candidates);
         ASSERT_TRUE(result) << result.error();
         EXPECT_EQ(*result, c.expected);
+    }
+}
+
+// One matcher for many files, as the check uses it: sizes around the read size, each file read
+// into the buffer that the one before it left behind.
+TEST_F(HashFile, OneMatcherServesFilesOfEverySizeAroundTheReadSize) {
+    const std::size_t sizes[] = {0, 1, 3000, HASH_CHUNK_BYTES - 1, HASH_CHUNK_BYTES, HASH_CHUNK_BYTES + 1,
+                                 2 * HASH_CHUNK_BYTES, 5, 2 * HASH_CHUNK_BYTES + 3};
+    FileMatcher matcher;
+    for (PathOpening opening : {PathOpening::OneCall, PathOpening::Walk}) {
+        GameFileOpener files(folder.path(), nullptr, opening);
+        for (std::size_t i = 0; i < std::size(sizes); ++i) {
+            SCOPED_TRACE(std::to_string(sizes[i]) + (opening == PathOpening::OneCall ? " one call" : " walk"));
+            std::string content(sizes[i], '\0');
+            for (std::size_t b = 0; b < content.size(); ++b) content[b] = static_cast<char>('a' + (b * 7 + i) % 26);
+            const std::string path = "data/" + std::to_string(i) + ".bin";
+            write_file(folder / path, content);
+            std::string other = content;
+            if (!other.empty()) other.front() ^= 1;
+
+            const std::vector<Entry> equal{entry_for(path, content)};
+            const std::vector<Entry> differs{entry_for(path, other)};
+            for (auto* result : {&equal, &differs}) {
+                auto opened = matcher.matches(files, path, *result, {});
+                ASSERT_TRUE(opened) << opened.error();
+                auto walked = resolve_in_game_folder(folder.path(), path);
+                ASSERT_TRUE(walked) << walked.error();
+                auto direct = matcher.matches(*walked, *result, {});
+                ASSERT_TRUE(direct) << direct.error();
+                const bool expected = result == &equal || content.empty();
+                EXPECT_EQ(*opened, expected);
+                EXPECT_EQ(*direct, expected);
+            }
+        }
     }
 }
 

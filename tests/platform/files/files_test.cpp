@@ -19,6 +19,7 @@
 #include "platform/files/file_metadata.hpp"
 #include "platform/files/hide_file.hpp"
 #include "platform/files/lock_file.hpp"
+#include "platform/files/open_beneath.hpp"
 #include "platform/files/temp_file.hpp"
 #include "platform/files/file_test_support.hpp"
 
@@ -406,6 +407,67 @@ TEST_F(FilesTest, OpeningRefusesLinksAndSpecialFilesWithoutBlocking) {
     ASSERT_FALSE(appending);
     EXPECT_EQ(appending.error().description(), "Not a regular file");
     EXPECT_EQ(read_file(scratch / "target.txt"), "target");
+}
+
+TEST_F(FilesTest, OpeningKeepsTheSizeItSawOnOpen) {
+    write_file(scratch / "plain.bin", "12345");
+    auto opened = open_sized_for_reading(at("plain.bin"));
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->size, 5u);
+    EXPECT_EQ(read_fd(opened->fd.get()), "12345");
+}
+
+// One call below a folder refuses what walking the path component by component refuses.
+TEST_F(FilesTest, OpeningBeneathAFolderRefusesLinksOnTheWayWaysOutAndAllButRegularFiles) {
+    UniqueFd root(::open(scratch.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(root);
+    if (auto probe = open_folder_beneath(root.get(), "."); !probe && one_call_open_unavailable(probe.error())) {
+        GTEST_SKIP() << "this kernel has no openat2";
+    }
+    make_non_regular_entries();
+    write_file(scratch / "sub/deeper/file.bin", "12345");
+    std::filesystem::create_directory_symlink(scratch / "sub", scratch / "sub-link");
+
+    auto file = open_beneath_for_reading(root.get(), "sub/deeper/file.bin");
+    ASSERT_TRUE(file) << file.error().description();
+    EXPECT_EQ(file->size, 5u);
+    EXPECT_EQ(read_fd(file->fd.get()), "12345");
+    auto folder = open_folder_beneath(root.get(), "sub/deeper");
+    ASSERT_TRUE(folder) << folder.error().description();
+    auto leaf = open_beneath_for_reading(folder->get(), "file.bin");
+    ASSERT_TRUE(leaf) << leaf.error().description();
+    EXPECT_EQ(read_fd(leaf->fd.get()), "12345");
+
+    const auto os = [](int code) { return IoError::from_errno(code).description(); };
+    struct Case {
+        const char* relative;
+        std::string reading;  // the text of opening it as a file
+        std::string folder;   // and as a folder; empty: it opens
+    };
+    // A link as the last component of a folder is opened as itself, and is not a folder.
+    const Case cases[] = {
+        {"sub-link/deeper/file.bin", os(ELOOP), os(ELOOP)},
+        {"sub-link", os(ELOOP), os(ENOTDIR)},
+        {"link-to-file", os(ELOOP), os(ENOTDIR)},
+        {"link-to-folder", os(ELOOP), os(ENOTDIR)},
+        {"dangling-link", os(ELOOP), os(ENOTDIR)},
+        {"target.txt/x", os(ENOTDIR), os(ENOTDIR)},
+        {"target.txt", "", os(ENOTDIR)},
+        {"missing/file.bin", os(ENOENT), os(ENOENT)},
+        {"../outside", os(EXDEV), os(EXDEV)},
+        {"sub/../../outside", os(EXDEV), os(EXDEV)},
+        {"/etc/hostname", os(EXDEV), os(EXDEV)},
+        {"folder", "Not a regular file", ""},
+        {"fifo", "Not a regular file", os(ENOTDIR)},
+        {"socket", "Not a regular file", os(ENOTDIR)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.relative);
+        auto reading = open_beneath_for_reading(root.get(), c.relative);
+        EXPECT_EQ(reading ? std::string() : reading.error().description(), c.reading);
+        auto opened = open_folder_beneath(root.get(), c.relative);
+        EXPECT_EQ(opened ? std::string() : opened.error().description(), c.folder);
+    }
 }
 
 TEST_F(FilesTest, AppendCreatesThenAddsAtTheEnd) {
