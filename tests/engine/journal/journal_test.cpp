@@ -372,12 +372,27 @@ TEST_F(JournalFileTest, AFailedRewriteLeavesTheOldJournalAndNoTemporaryFile) {
 
 TEST_F(JournalFileTest, ReadErrorsStopTheRewrite) {
     write_file(journal, line(entry("data/a.bin")));
-    InjectedFaults faults;
-    faults.fail(FileOp::OpenRead, kJournalName, EIO);
-    auto rewritten = rewrite_journal(game, {"data/a.bin"}, &faults);
-    ASSERT_FALSE(rewritten);
-    EXPECT_EQ(rewritten.error(), description(EIO));
-    EXPECT_EQ(read_file(journal), line(entry("data/a.bin")));
+    for (FileOp op : {FileOp::OpenRead, FileOp::Read}) {
+        SCOPED_TRACE(static_cast<int>(op));
+        InjectedFaults faults;
+        faults.fail(op, kJournalName, EIO);
+        auto rewritten = rewrite_journal(game, {"data/a.bin"}, &faults);
+        ASSERT_FALSE(rewritten);
+        EXPECT_EQ(rewritten.error(), description(EIO));
+        EXPECT_EQ(read_file(journal), line(entry("data/a.bin")));
+    }
+}
+
+TEST_F(JournalFileTest, AFailedReadIsTheSystemsTextNotAnEmptyJournal) {
+    write_file(journal, line(entry("data/a.bin")));
+    for (int code : {EIO, EACCES}) {
+        SCOPED_TRACE(code);
+        InjectedFaults faults;
+        faults.fail(FileOp::Read, kJournalName, code);
+        auto read = read_journal(game, &faults);
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error(), description(code));
+    }
 }
 
 TEST_F(JournalFileTest, RewriteReplacesAHiddenReadOnlyJournalAndHidesTheNewOne) {
