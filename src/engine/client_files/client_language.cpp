@@ -4,9 +4,7 @@
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <limits>
 
@@ -78,13 +76,10 @@ Result<std::string> read_settings_head(int fd) {
     std::string bytes(MAX_CLIENT_INI_BYTES, '\0');
     std::size_t filled = 0;
     while (filled < bytes.size()) {
-        const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return fail(IoError::from_errno(errno).description());
-        }
-        if (got == 0) break;
-        filled += static_cast<std::size_t>(got);
+        const auto got = read_some(fd, std::span<char>(bytes.data() + filled, bytes.size() - filled));
+        if (!got) return fail(got.error().description());
+        if (*got == 0) break;
+        filled += *got;
     }
     bytes.resize(filled);
     return bytes;

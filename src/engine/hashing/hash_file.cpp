@@ -3,9 +3,6 @@
 #include "platform/files/sentinels.hpp"
 
 #include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 namespace zelvora {
 
@@ -46,17 +43,14 @@ Result<bool> FileMatcher::matches_opened(const OpenedFile& file, std::span<const
     std::uint64_t total = 0;
     for (;;) {
         if (stop.stop_requested()) return fail(cancelled_error());
-        const ssize_t got = ::read(fd, buffer_.get(), HASH_CHUNK_BYTES);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return fail(IoError::from_errno(errno).description());
-        }
-        if (got == 0) break;
-        sha.update(std::span<const char>(buffer_.get(), static_cast<std::size_t>(got)));
-        total += static_cast<std::uint64_t>(got);
+        const auto got = read_some(fd, std::span<char>(buffer_.get(), HASH_CHUNK_BYTES));
+        if (!got) return fail(got.error().description());
+        if (*got == 0) break;
+        sha.update(std::span<const char>(buffer_.get(), *got));
+        total += *got;
         // A read that came back short exactly at the size the file had when it was opened met
         // the end: spare the read that would answer 0 bytes (a small file costs one read).
-        if (static_cast<std::size_t>(got) < HASH_CHUNK_BYTES && total == size) break;
+        if (*got < HASH_CHUNK_BYTES && total == size) break;
     }
     const std::string digest = sha.hex_digest();
     for (const Entry& candidate : candidates) {

@@ -9,11 +9,7 @@
 #include "engine/client_files/settings_files.hpp"
 #include "common/text/text_case.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 
 namespace zelvora {
 namespace {
@@ -41,15 +37,15 @@ void add_journal_line(std::string_view line, JournalMap& map) {
 }
 
 Result<JournalMap, std::string> read_journal_at(const GamePath& journal) {
-    auto file = open_for_reading(journal.location());
+    auto file = open_sized_for_reading(journal.location());
     if (!file) {
         if (file.error().kind() == IoErrorKind::NotFound) return JournalMap{};
         return fail(file.error().description());
     }
     // A journal that is already too large is refused before any of it is parsed.
-    struct stat info {};
-    if (::fstat(file->get(), &info) == 0 && static_cast<std::uint64_t>(info.st_size) > MAX_JSON_BYTES) {
-        return fail(std::string(kJournalTooLargeText));
+    if (file->size > MAX_JSON_BYTES) return fail(std::string(kJournalTooLargeText));
+    if (int fault = journal.location().injected_fault(FileOp::Read)) {
+        return fail(IoError::from_errno(fault).description());
     }
     JournalMap map;
     std::string chunk(kReadChunkBytes, '\0');
@@ -58,16 +54,13 @@ Result<JournalMap, std::string> read_journal_at(const GamePath& journal) {
     for (;;) {
         // Never more than one byte past the limit: enough to know that the journal is too large.
         const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), MAX_JSON_BYTES + 1 - total));
-        const ssize_t got = ::read(file->get(), chunk.data(), wanted);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return fail(IoError::from_errno(errno).description());
-        }
-        if (got == 0) break;
-        total += static_cast<std::uint64_t>(got);
+        const auto got = read_some(file->fd.get(), std::span<char>(chunk.data(), wanted));
+        if (!got) return fail(got.error().description());
+        if (*got == 0) break;
+        total += *got;
         if (total > MAX_JSON_BYTES) return fail(std::string(kJournalTooLargeText));
 
-        std::string_view bytes(chunk.data(), static_cast<std::size_t>(got));
+        std::string_view bytes(chunk.data(), *got);
         const std::size_t first_end = bytes.find('\n');
         if (first_end == std::string_view::npos) {
             unfinished.append(bytes);

@@ -7,10 +7,6 @@
 #include "engine/catalogue/manifest_validation.hpp"
 #include "engine/journal/service_file_write.hpp"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-
 namespace zelvora {
 namespace {
 
@@ -34,12 +30,10 @@ Result<std::vector<Entry>, std::string> load_verified_cache(const std::filesyste
                                                             const FileFaults* faults) {
     auto cache = resolve_in_game_folder(folder, kVerifiedCacheName, faults);
     if (!cache) return fail(std::move(cache).error());
-    auto file = open_for_reading(cache->location());
+    auto file = open_sized_for_reading(cache->location());
     if (!file) return fail(file.error().description());
-    struct stat info {};
-    if (::fstat(file->get(), &info) != 0) return fail(IoError::from_errno(errno).description());
-    if (static_cast<std::uint64_t>(info.st_size) > MAX_JSON_BYTES) return fail(kCacheTooLargeText);
-    FdByteSource source(file->get());
+    if (file->size > MAX_JSON_BYTES) return fail(kCacheTooLargeText);
+    FdByteSource source(file->fd.get());
     return read_verified_cache(source);
 }
 

@@ -19,13 +19,10 @@ bool is_regular_file_at(const GamePath& path) { return regular_file_metadata(pat
 Status<> copy_content(int from, TempFile& to) {
     char buffer[kSettingsCopyBufferBytes];
     for (;;) {
-        const ssize_t got = ::read(from, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return fail(IoError::from_errno(errno).description());
-        }
-        if (got == 0) return done;
-        if (auto written = to.write_all(std::string_view(buffer, static_cast<std::size_t>(got))); !written) {
+        const auto got = read_some(from, buffer);
+        if (!got) return fail(got.error().description());
+        if (*got == 0) return done;
+        if (auto written = to.write_all(std::string_view(buffer, *got)); !written) {
             return fail(written.error().description());
         }
     }

@@ -61,6 +61,14 @@ Status<IoError> remove_file(const AnchoredPath& path) {
     return done;
 }
 
+Result<std::size_t, IoError> read_some(int fd, std::span<char> buffer) {
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) return fail(IoError::from_errno(errno));
+    }
+}
+
 Status<IoError> write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t written = ::write(fd, bytes.data(), bytes.size());

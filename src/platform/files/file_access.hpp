@@ -1,7 +1,9 @@
 #pragma once
 // Opening, writing and deleting regular files through an anchored path.
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "platform/files/anchored_path.hpp"
@@ -31,6 +33,9 @@ Result<UniqueFd, IoError> open_for_append(const AnchoredPath& path);
 
 // Deletes the leaf itself (a link there is deleted, never its target).
 Status<IoError> remove_file(const AnchoredPath& path);
+
+// One read into `buffer`, retried while interrupted: the count read, 0 at the end of the file.
+Result<std::size_t, IoError> read_some(int fd, std::span<char> buffer);
 
 // Writes all of `bytes`, retrying short and interrupted writes.
 Status<IoError> write_all(int fd, std::string_view bytes);

@@ -12,6 +12,7 @@ enum class FileOp {
     OpenRead,
     OpenAppend,
     OpenLock,
+    Read,
     CreateTemp,
     CreateFolder,
     Write,

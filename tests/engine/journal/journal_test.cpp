@@ -190,15 +190,17 @@ TEST_F(JournalFileTest, RefusesAJournalThatIsAFolderLinkOrOtherNonFile) {
     }
 }
 
-TEST_F(JournalFileTest, OpenErrorsKeepTheirOwnTextEvenForAFileInUse) {
+TEST_F(JournalFileTest, OpenAndReadErrorsKeepTheirOwnTextEvenForAFileInUse) {
     write_file(journal, line(entry("data/a.bin")));
-    for (int code : {EACCES, EBUSY, EIO}) {
-        SCOPED_TRACE(code);
-        InjectedFaults faults;
-        faults.fail(FileOp::OpenRead, kJournalName, code);
-        auto read = read_journal(game, &faults);
-        ASSERT_FALSE(read);
-        EXPECT_EQ(read.error(), description(code));
+    for (FileOp op : {FileOp::OpenRead, FileOp::Read}) {
+        for (int code : {EACCES, EBUSY, EIO}) {
+            SCOPED_TRACE(::testing::Message() << static_cast<int>(op) << " " << code);
+            InjectedFaults faults;
+            faults.fail(op, kJournalName, code);
+            auto read = read_journal(game, &faults);
+            ASSERT_FALSE(read);
+            EXPECT_EQ(read.error(), description(code));
+        }
     }
 }
 
@@ -372,12 +374,15 @@ TEST_F(JournalFileTest, AFailedRewriteLeavesTheOldJournalAndNoTemporaryFile) {
 
 TEST_F(JournalFileTest, ReadErrorsStopTheRewrite) {
     write_file(journal, line(entry("data/a.bin")));
-    InjectedFaults faults;
-    faults.fail(FileOp::OpenRead, kJournalName, EIO);
-    auto rewritten = rewrite_journal(game, {"data/a.bin"}, &faults);
-    ASSERT_FALSE(rewritten);
-    EXPECT_EQ(rewritten.error(), description(EIO));
-    EXPECT_EQ(read_file(journal), line(entry("data/a.bin")));
+    for (FileOp op : {FileOp::OpenRead, FileOp::Read}) {
+        SCOPED_TRACE(static_cast<int>(op));
+        InjectedFaults faults;
+        faults.fail(op, kJournalName, EIO);
+        auto rewritten = rewrite_journal(game, {"data/a.bin"}, &faults);
+        ASSERT_FALSE(rewritten);
+        EXPECT_EQ(rewritten.error(), description(EIO));
+        EXPECT_EQ(read_file(journal), line(entry("data/a.bin")));
+    }
 }
 
 TEST_F(JournalFileTest, RewriteReplacesAHiddenReadOnlyJournalAndHidesTheNewOne) {
