@@ -73,7 +73,8 @@ Status<> run_update(const CheckResult& check, std::atomic<std::uint64_t>& select
 
     PatchState state = state_from_check(check);
     state.phase = PatchPhase::downloading;
-    const SpeedWindow window(environment.now(), 0, selected_source.load());
+    const std::uint64_t speed_baseline = 0;  // the speed counts the bytes of this run only
+    const SpeedWindow window(environment.now(), speed_baseline, selected_source.load());
     UpdateRun run{.check = check,
                   .selected_source = selected_source,
                   .stop = stop,
