@@ -41,6 +41,7 @@ struct CommandContext {
     const FileFaults* update_faults = nullptr;
     CheckFilesRunner check_files = check_game_files;
     LauncherCommandSystem launcher{};
+    // What dispatch_command routes by; tests replace an entry's `run`.
     std::vector<Command> commands = built_in_commands();
 };
 
