@@ -2,7 +2,6 @@
 
 #include "app/commands/blocking_work.hpp"
 #include "app/commands/command_context.hpp"
-#include "app/commands/launch_game.hpp"
 #include "app/commands/operation_guard.hpp"
 #include "app/commands/progress_events.hpp"
 #include "engine/catalogue/manifest_fetch.hpp"

@@ -1,7 +1,6 @@
 #include "app/commands/choose_folder.hpp"
 
 #include "app/commands/game_folder_file.hpp"
-#include "app/commands/launch_game.hpp"
 #include "app/commands/operation_guard.hpp"
 #include "engine/game_folder/game_folder.hpp"
 #include "platform/files/io_error.hpp"
@@ -32,7 +31,7 @@ bool is_own_folder(const std::filesystem::path& canonical) {
 
 }  // namespace
 
-Result<std::optional<std::string>> choose_folder_task(LauncherState& state, FolderPicker& picker,
+Result<std::optional<std::string>> choose_folder_step(LauncherState& state, FolderPicker& picker,
                                                       const FileFaults* faults) {
     auto busy = take_busy_flag(state);
     if (!busy) return fail(std::move(busy).error());
@@ -56,7 +55,7 @@ Result<std::optional<std::string>> choose_folder_task(LauncherState& state, Fold
 }
 
 CommandOutcome choose_folder_command(LauncherState& state, FolderPicker& picker) {
-    auto chosen = choose_folder_task(state, picker);
+    auto chosen = choose_folder_step(state, picker);
     if (!chosen) return command_error(chosen.error());
     return option_to_json(*chosen);
 }

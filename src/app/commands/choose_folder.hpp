@@ -18,14 +18,14 @@ namespace zelvora {
 
 inline constexpr std::string_view kChooseOwnFolderText = "Оберіть окрему папку для гри.";
 
-// The whole command: takes the busy flag for its whole length, the open dialog included (no
+// The command's work before its answer: takes the busy flag for its whole length, the open dialog included (no
 // token: stop_files does not stop it), and refuses before any dialog while a started game runs.
 // Answers the canonical folder, or nothing when the user cancelled. The folder in use changes
 // only after "game-folder.json" has been replaced; every earlier failure changes nothing.
-Result<std::optional<std::string>> choose_folder_task(LauncherState& state, FolderPicker& picker,
+Result<std::optional<std::string>> choose_folder_step(LauncherState& state, FolderPicker& picker,
                                                       const FileFaults* faults = nullptr);
 
-// choose_folder_task's answer as the command's JSON: the path as a string, or null.
+// choose_folder_step's answer as the command's JSON: the path as a string, or null.
 CommandOutcome choose_folder_command(LauncherState& state, FolderPicker& picker);
 
 }  // namespace zelvora

@@ -3,18 +3,21 @@
 // is held by reference count: by the program for as long as its window is there and by every
 // task that runs a command, so a task never outlives what it uses, however the program ends.
 
-#include "app/commands/check_files_task.hpp"
+#include "app/commands/check_game_files.hpp"
+#include "app/commands/command_table.hpp"
 #include "app/commands/launcher_commands.hpp"
 #include "app/commands/launcher_state.hpp"
-#include "app/commands/task_commands.hpp"
 #include "app/commands/task_runner.hpp"
 #include "engine/catalogue/site_settings.hpp"
-#include "engine/update_run/update_environment.hpp"
+#include "engine/check/folder_check.hpp"
+#include "platform/files/file_faults.hpp"
 #include "platform/browser/browser.hpp"
 #include "platform/processes/process_starter.hpp"
 #include "shell/interfaces/folder_picker.hpp"
 #include "shell/interfaces/shell_interfaces.hpp"
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,10 +34,15 @@ struct CommandContext {
     // local server, a clock or file faults.
     SiteSettings site = default_site_settings();
     CheckEnvironment check;
-    UpdateEnvironment update;  // its `site` is replaced by `site` above
-    CheckFilesRunner check_files = check_files_task;
+    // The update's clock and file faults; its site is `site` above.
+    std::function<std::chrono::steady_clock::time_point()> update_clock = [] {
+        return std::chrono::steady_clock::now();
+    };
+    const FileFaults* update_faults = nullptr;
+    CheckFilesRunner check_files = check_game_files;
     LauncherCommandSystem launcher{};
-    std::vector<TaskCommand> task_commands = built_in_task_commands();
+    // What dispatch_command routes by; tests replace an entry's `run`.
+    std::vector<Command> commands = built_in_commands();
 };
 
 }  // namespace zelvora

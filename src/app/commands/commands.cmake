@@ -11,13 +11,13 @@ zelvora_module(commands
     src/app/commands/command_arguments.cpp
     src/app/commands/immediate_commands.cpp
     src/app/commands/progress_events.cpp
-    src/app/commands/check_files_task.cpp
+    src/app/commands/check_game_files.cpp
     src/app/commands/check_game.cpp
     src/app/commands/update_game.cpp
     src/app/commands/launch_game.cpp
     src/app/commands/choose_folder.cpp
     src/app/commands/launcher_commands.cpp
-    src/app/commands/task_commands.cpp
+    src/app/commands/command_table.cpp
     src/app/commands/dispatcher.cpp
   DEPS zelvora_shell_interfaces zelvora_game_folder zelvora_records zelvora_catalogue zelvora_check
        zelvora_update_run zelvora_progress zelvora_hashing zelvora_processes zelvora_platform

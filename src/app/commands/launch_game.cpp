@@ -11,17 +11,6 @@
 
 namespace zelvora {
 
-void prune_exited_games(GameProcessList& list) {
-    std::erase_if(list, [](const std::unique_ptr<GameProcess>& process) { return process->has_exited(); });
-}
-
-std::size_t live_game_count(LauncherState& state) {
-    return state.with_game_processes([](GameProcessList& list) {
-        prune_exited_games(list);
-        return list.size();
-    });
-}
-
 namespace {
 
 // verify_launch_file, keeping the resolved path's folder descriptor for the start.
@@ -70,7 +59,7 @@ Status<> start_game(LauncherState& state, ProcessStarter& starter, const Process
     return done;
 }
 
-CommandOutcome launch_game_task(LauncherState& state, ProcessStarter& starter) {
+CommandOutcome launch_game_command(LauncherState& state, ProcessStarter& starter) {
     auto busy = take_busy_flag(state);
     if (!busy) return command_error(busy.error());
 

@@ -28,13 +28,6 @@ inline constexpr std::string_view kClientNotFoundText =
 inline constexpr std::string_view kNoLaunchFolderText = "Невірна папка запуску.";
 inline constexpr std::string_view kTooManyGamesText = "Вже відкрито три вікна гри. Закрийте одне, щоб відкрити інше.";
 
-// Drops the entries whose process has ended; the others keep their order. The caller holds the
-// list's lock.
-void prune_exited_games(GameProcessList& list);
-
-// The number of started games still running, after pruning.
-std::size_t live_game_count(LauncherState& state);
-
 // The launch path of a cached result: nothing left to update, a catalogue entry for the launch
 // path, and the file in the result's folder of that entry's size and SHA-256 (hashed on every
 // launch, never taken from the verified-hash cache). Fails with the texts above, the path
@@ -48,6 +41,6 @@ Status<> start_game(LauncherState& state, ProcessStarter& starter, const Process
 // so stop_files does not stop it) and gives it back on every path. A launch file of the user's
 // that lacks the owner's execute bit gets it before the start (through the resolved folder,
 // never through a link); no other file's mode changes.
-CommandOutcome launch_game_task(LauncherState& state, ProcessStarter& starter);
+CommandOutcome launch_game_command(LauncherState& state, ProcessStarter& starter);
 
 }  // namespace zelvora

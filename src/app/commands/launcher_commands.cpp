@@ -1,6 +1,5 @@
 #include "app/commands/launcher_commands.hpp"
 
-#include "app/commands/launch_game.hpp"
 #include "app/commands/operation_guard.hpp"
 #include "engine/catalogue/site_settings.hpp"
 #include "launcher/release/release_fetch.hpp"

@@ -56,4 +56,15 @@ bool LauncherState::has_cancellation() const {
     return cancellation_.has_value();
 }
 
+void prune_exited_games(GameProcessList& list) {
+    std::erase_if(list, [](const std::unique_ptr<GameProcess>& process) { return process->has_exited(); });
+}
+
+std::size_t live_game_count(LauncherState& state) {
+    return state.with_game_processes([](GameProcessList& list) {
+        prune_exited_games(list);
+        return list.size();
+    });
+}
+
 }  // namespace zelvora

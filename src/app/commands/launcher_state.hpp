@@ -98,4 +98,12 @@ private:
     std::atomic<bool> busy_{false};
 };
 
+// Drops the entries whose process has ended; the others keep their order. The caller holds the
+// list's lock.
+void prune_exited_games(GameProcessList& list);
+
+// The number of started games still running, after pruning. Checks, updates and folder changes
+// refuse while it is not zero.
+std::size_t live_game_count(LauncherState& state);
+
 }  // namespace zelvora

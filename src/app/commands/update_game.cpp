@@ -2,10 +2,10 @@
 
 #include "app/commands/blocking_work.hpp"
 #include "app/commands/command_context.hpp"
-#include "app/commands/launch_game.hpp"
 #include "app/commands/operation_guard.hpp"
 #include "app/commands/progress_events.hpp"
 #include "engine/progress/patch_state.hpp"
+#include "engine/update_run/update_environment.hpp"
 #include "engine/update_run/update_run.hpp"
 #include "platform/files/sentinels.hpp"
 
@@ -21,8 +21,7 @@ CommandOutcome update_game_command(CommandContext& context) {
     if (!run_copy) return command_error(kCheckFirstText);
     const std::stop_token stop = operation->token();
 
-    UpdateEnvironment environment = context.update;
-    environment.site = context.site;
+    const UpdateEnvironment environment{.site = context.site, .now = context.update_clock, .faults = context.update_faults};
     PageProgressSink progress(context.events);
     // The selected source is the shared cell that choose_source stores into meanwhile.
     Status<> ran = stop.stop_requested()

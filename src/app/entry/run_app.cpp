@@ -116,15 +116,11 @@ int run_app_with(AppRunOptions options) {
     hooks.setup = [&host] { return setup_app(host); };
     hooks.commands = [&runtime, extra = std::move(options.extra_commands)](CommandCall call) {
         if (extra && extra(call, *runtime.events)) return;
-        auto reply = call.reply;
-        const std::string name = call.name;
         if (!runtime.commands) {
-            reply->reject("the launcher is not ready");
+            call.reply->reject("the launcher is not ready");
             return;
         }
-        if (!invoke_handler(runtime.commands, std::move(call))) {
-            reply->reject("command " + name + " not found");
-        }
+        invoke_handler(runtime.commands, std::move(call));
     };
 
     auto shell = Shell::build(context, std::move(hooks), std::move(options.shell));

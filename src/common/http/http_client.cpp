@@ -12,6 +12,7 @@ HttpSettings default_http_settings() {
 }
 
 Result<std::unique_ptr<HttpClient>> http_client(const HttpSettings& settings) {
+    if (settings.make_client) return settings.make_client(settings);
     return make_curl_http_client(settings);
 }
 

@@ -18,11 +18,20 @@
 
 namespace zelvora {
 
+class HttpClient;
+struct HttpSettings;
+
+// Makes a client for the settings; see HttpSettings::make_client.
+using HttpClientMaker = std::function<Result<std::unique_ptr<HttpClient>>(const HttpSettings& settings)>;
+
 struct HttpSettings {
     std::string user_agent;  // "ZELVORA-Updater/0.2.10" from default_http_settings()
     std::chrono::milliseconds connect_timeout{10'000};
     std::chrono::milliseconds read_timeout{35'000};  // until the head, then between body pieces
     std::string extra_ca_pem;  // tests add their CA here; production leaves it empty
+    // Empty in production: http_client() then builds the program's own client. Tests of callers
+    // put a fake here, and every caller that takes these settings gets it.
+    HttpClientMaker make_client;
 };
 
 // The settings every production client uses.
@@ -47,7 +56,7 @@ using HeadHandler = std::function<Status<>(const ResponseHead&)>;
 // returns it.
 using ChunkHandler = std::function<Status<>(std::span<const char>)>;
 
-// Abstract so that tests of callers can swap in a fake.
+// Abstract so that tests of callers can swap in a fake (through HttpSettings::make_client).
 class HttpClient {
 public:
     virtual ~HttpClient() = default;
@@ -60,8 +69,8 @@ public:
                          const HeadHandler& on_head, const ChunkHandler& on_chunk) = 0;
 };
 
-// Builds a new, independent client with its own connections. Fails with the transport's
-// description when it cannot be set up.
+// Builds a new, independent client with its own connections: the settings' `make_client` when
+// set, else the program's own. Fails with the transport's description when it cannot be set up.
 Result<std::unique_ptr<HttpClient>> http_client(const HttpSettings& settings = default_http_settings());
 
 // The one text that names a response status (with its reason phrase) and the URL.

@@ -148,9 +148,9 @@ Result<std::optional<TempFile>> fetch_needed_item(UpdateRun& run, const NeededIt
 }
 
 Result<DownloadOutcome> install_fetched_file(const CheckResult& check, std::stop_token stop, const NeededItem& item,
-                                             const GamePath& target, TempFile file, bool flushed,
+                                             const GamePath& target, TempFile file, FileFlush flush,
                                              const FileFaults* faults) {
-    if (!flushed) {
+    if (flush == FileFlush::needed) {
         if (auto synced = file.sync(); !synced) return fail(synced.error().description());
     }
     auto present = precheck_needed_item(stop, check, item, faults);
@@ -164,7 +164,7 @@ Result<DownloadOutcome> download_needed_item(UpdateRun& run, const NeededItem& i
     auto fetched = fetch_needed_item(run, item, target, used, url);
     if (!fetched) return fail(std::move(fetched).error());
     if (!*fetched) return DownloadOutcome::SourceChanged;
-    return install_fetched_file(run.check, run.stop, item, target, std::move(**fetched), false,
+    return install_fetched_file(run.check, run.stop, item, target, std::move(**fetched), FileFlush::needed,
                                 run.environment.faults);
 }
 

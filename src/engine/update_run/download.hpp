@@ -35,6 +35,9 @@ enum class DownloadOutcome {
     SourceChanged,   // the selected source changed meanwhile; the file was discarded
 };
 
+// Whether a fetched file still has to be flushed to stable storage before it is installed.
+enum class FileFlush { needed, done };
+
 // What the downloads of one run share. The selected source is shared with the page's
 // commands, which store a user's choice into it at any moment.
 struct UpdateRun {
@@ -73,11 +76,11 @@ Result<bool> precheck_needed_item(std::stop_token stop, const CheckResult& check
 Result<std::optional<TempFile>> fetch_needed_item(UpdateRun& run, const NeededItem& item, const GamePath& target,
                                                   std::uint64_t used, const std::string& url);
 
-// Installs a fetched file: flushes it to stable storage (unless the caller has), checks the
+// Installs a fetched file: flushes it to stable storage (unless `flush` says the caller has), checks the
 // folder once more (precheck_needed_item with `stop`) and moves it into place, a settings file
 // only where nothing exists. The temporary file never outlives this call.
 Result<DownloadOutcome> install_fetched_file(const CheckResult& check, std::stop_token stop, const NeededItem& item,
-                                             const GamePath& target, TempFile file, bool flushed,
+                                             const GamePath& target, TempFile file, FileFlush flush,
                                              const FileFaults* faults);
 
 // fetch_needed_item, then install_fetched_file: the whole way of one file from one source. The

@@ -73,8 +73,18 @@ Status<> run_update(const CheckResult& check, std::atomic<std::uint64_t>& select
 
     PatchState state = state_from_check(check);
     state.phase = PatchPhase::downloading;
-    const SpeedWindow window(environment.now(), 0, selected_source.load());
-    UpdateRun run{check, selected_source, stop, progress, environment, **client, std::move(state), 0, 0, window};
+    const std::uint64_t speed_baseline = 0;  // the speed counts the bytes of this run only
+    const SpeedWindow window(environment.now(), speed_baseline, selected_source.load());
+    UpdateRun run{.check = check,
+                  .selected_source = selected_source,
+                  .stop = stop,
+                  .progress = progress,
+                  .environment = environment,
+                  .client = **client,
+                  .state = std::move(state),
+                  .completed_bytes = 0,
+                  .waiting_bytes = 0,
+                  .window = window};
     if (auto installed = install_needed_items(run); !installed) return installed;
     if (stop.stop_requested()) return fail(cancelled_error());
 

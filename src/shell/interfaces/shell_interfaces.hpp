@@ -52,4 +52,9 @@ struct CommandCall {
     AppWindow* window = nullptr;  // the window that sent the call
 };
 
+// The error of a call whose name is no command.
+inline std::string command_not_found_text(std::string_view name) {
+    return "command " + std::string(name) + " not found";
+}
+
 }  // namespace zelvora

@@ -213,7 +213,7 @@ void WebBridge::receive(JSCValue* value, WebKitScriptMessageReply* reply) {
         return;
     }
     if (!commands_) {
-        answer->reject("command " + message->name + " not found");
+        answer->reject(command_not_found_text(message->name));
         return;
     }
     CommandCall call;

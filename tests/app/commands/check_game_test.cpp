@@ -107,7 +107,7 @@ TEST_F(CheckGameTest, EveryFailureLeavesNothingCached) {
         SCOPED_TRACE(std::string(c.name));
         publish(client());
         other_window.reset();
-        context->check_files = check_files_task;
+        context->check_files = check_game_files;
         cache_earlier_result();
         c.arrange();
         const std::string text = error(check_game(false));
@@ -157,7 +157,7 @@ TEST_F(CheckGameTest, AStopAfterTheChecksLastTestStillAnswersCancelled) {
     bool check_finished = false;
     context->check_files = [&](ProgressSink& progress, bool latest, fs::path folder, Manifest manifest,
                                std::stop_token stop, const CheckEnvironment& environment) {
-        auto result = check_files_task(progress, latest, std::move(folder), std::move(manifest), stop, environment);
+        auto result = check_game_files(progress, latest, std::move(folder), std::move(manifest), stop, environment);
         check_finished = result.ok() && result->has_value();
         (void)stop_files_command(state);  // lands after the check has returned its result
         return result;

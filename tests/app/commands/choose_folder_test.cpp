@@ -94,7 +94,7 @@ TEST_F(ChooseFolderTest, RefusalsAndFailuresChangeNothing) {
         faults = nullptr;
         c.arrange();
         picker.answer = c.answer;
-        auto chosen = choose_folder_task(state, picker, faults);
+        auto chosen = choose_folder_step(state, picker, faults);
         ASSERT_FALSE(chosen.ok());
         EXPECT_EQ(chosen.error(), c.error);
         expect_unchanged();

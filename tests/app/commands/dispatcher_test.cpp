@@ -120,12 +120,9 @@ protected:
     }
 
     // Calls `name` with `arguments` (JSON text, parsed as the shell parses the page's object).
-    std::shared_ptr<RecordingReply> call(std::string name, std::string_view arguments = "null",
-                                         bool expect_handled = true) {
+    std::shared_ptr<RecordingReply> call(std::string name, std::string_view arguments = "null") {
         auto reply = std::make_shared<RecordingReply>();
-        const bool handled = dispatch_command(
-            context, CommandCall{std::move(name), nlohmann::json::parse(arguments), reply, &window});
-        EXPECT_EQ(handled, expect_handled);
+        dispatch_command(context, CommandCall{std::move(name), nlohmann::json::parse(arguments), reply, &window});
         return reply;
     }
 
@@ -158,14 +155,15 @@ protected:
 
 // ---- routing
 
-TEST_F(DispatcherTest, NamesOutsideTheTableAndUnbuiltTasksAreNotHandled) {
+TEST_F(DispatcherTest, NamesOutsideTheTableAreNotFound) {
     const char* names[] = {"Game_Folder", "GAME_FOLDER", "game_folder ", "Stop_Files", "Open_site", "", "unknown",
                            "Check_Game", "check_game ", "UPDATE_GAME", "Launch_Game", "chooseFolder",
                            "Launcher_Stats"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
-        auto reply = call(name, R"({"latest":true})", false);
-        EXPECT_EQ(reply->answers, 0);  // left for the shell's own rejection
+        auto reply = call(name, R"({"latest":true})");
+        EXPECT_EQ(reply->answers, 1);
+        EXPECT_EQ(reply->error, "command " + std::string(name) + " not found");
     }
     EXPECT_TRUE(tasks.queue.empty());
     EXPECT_FALSE(state.busy_flag().load());
@@ -356,14 +354,14 @@ TEST_F(DispatcherTest, WindowActionPassesTheShellsRefusalOn) {
     EXPECT_EQ(error_of("window_action", R"({"action":"minimize"})"), "the window is already closed");
 
     auto reply = std::make_shared<RecordingReply>();
-    EXPECT_TRUE(dispatch_command(context, CommandCall{"window_action", {{"action", "close"}}, reply, nullptr}));
+    dispatch_command(context, CommandCall{"window_action", {{"action", "close"}}, reply, nullptr});
     EXPECT_EQ(reply->error, std::string(kNoCallingWindowText));
 }
 
 TEST_F(DispatcherTest, InvokeHandlerTurnsAnEscapedExceptionIntoTheCallsError) {
     window.throws = true;
     auto reply = std::make_shared<RecordingReply>();
-    EXPECT_TRUE(invoke_handler(context, CommandCall{"window_action", {{"action", "close"}}, reply, &window}));
+    invoke_handler(context, CommandCall{"window_action", {{"action", "close"}}, reply, &window});
     EXPECT_EQ(reply->error, "command `window_action` failed unexpectedly: window gone");
 }
 
@@ -401,9 +399,9 @@ class TaskDispatchTest : public DispatcherTest {
 protected:
     // A stand-in for check_game: reads `latest` first, then takes the guard.
     void plug_in_check_game() {
-        for (TaskCommand& command : context->task_commands) {
+        for (Command& command : context->commands) {
             if (command.name != "check_game") continue;
-            command.body = [this](CommandContext& c, const CommandArguments& arguments) -> CommandOutcome {
+            command.run = [this](CommandContext& c, const CommandCall&, const CommandArguments& arguments) -> CommandOutcome {
                 auto latest = arguments.read_bool("latest");
                 if (!latest) return command_error(latest.error());
                 ++bodies_run;
@@ -522,16 +520,17 @@ TEST(CommandLifetimeTest, ARunningTaskKeepsWhatItUsesAlive) {
     std::promise<void> started;
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    for (TaskCommand& command : context->task_commands) {
+    for (Command& command : context->commands) {
         if (command.name != "launch_game") continue;
-        command.body = [&started, released](CommandContext& c, const CommandArguments&) -> CommandOutcome {
+        command.run = [&started, released](CommandContext& c, const CommandCall&,
+                                           const CommandArguments&) -> CommandOutcome {
             started.set_value();
             released.wait();
             return game_folder_command(*c.state);
         };
     }
     auto reply = std::make_shared<RecordingReply>();
-    ASSERT_TRUE(dispatch_command(context, CommandCall{"launch_game", nullptr, reply, nullptr}));
+    dispatch_command(context, CommandCall{"launch_game", nullptr, reply, nullptr});
     started.get_future().wait();
     context.reset();
     EXPECT_FALSE(context_alive.expired());

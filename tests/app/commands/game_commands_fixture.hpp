@@ -121,7 +121,7 @@ protected:
         context->folder_picker = picker_owner;
         context->site = site();
         context->check.now = [this] { return clock.now(); };
-        context->update.now = [this] { return clock.now(); };
+        context->update_clock = [this] { return clock.now(); };
     }
 
     // A client whose launch file and a few others are published with one mirror.
@@ -135,7 +135,7 @@ protected:
 
     CommandOutcome check_game(bool latest) { return check_game_command(*context, latest); }
     CommandOutcome update_game() { return update_game_command(*context); }
-    CommandOutcome launch_game() { return launch_game_task(state, *starter_owner); }
+    CommandOutcome launch_game() { return launch_game_command(state, *starter_owner); }
     CommandOutcome choose_folder() { return choose_folder_command(state, *picker_owner); }
 
     // The answer's JSON; fails the test on an error.

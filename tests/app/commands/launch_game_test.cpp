@@ -166,7 +166,7 @@ protected:
         std::error_code ignored;
         for (const auto& mark : fs::directory_iterator(folder() / "running", ignored)) fs::remove(mark.path(), ignored);
     }
-    CommandOutcome launch_real_game() { return launch_game_task(state, *context->processes); }
+    CommandOutcome launch_real_game() { return launch_game_command(state, *context->processes); }
     std::vector<fs::path> marks() const {
         std::vector<fs::path> found;
         for (const auto& mark : fs::directory_iterator(folder() / "running")) found.push_back(mark.path());

@@ -65,7 +65,7 @@ protected:
 
     std::shared_ptr<RecordingReply> call(const std::string& name) {
         auto reply = std::make_shared<RecordingReply>();
-        EXPECT_TRUE(dispatch_command(context, CommandCall{name, nullptr, reply, nullptr}));
+        dispatch_command(context, CommandCall{name, nullptr, reply, nullptr});
         return reply;
     }
 

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace zelvora {
 namespace {
@@ -166,6 +170,60 @@ TEST_F(ManifestFetch, StopAbandonsTheRequest) {
     auto result = fetch_manifest(false, site(), stop.get_token());
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "ZELVORA_CANCELLED");
+}
+
+// The client comes from the site's HTTP settings: a fake put there serves the fetch, with no
+// connection made, and sees the request the fetch sends.
+TEST(ManifestFetchClient, TheSettingsChooseTheClient) {
+    struct Seen {
+        int clients = 0;
+        std::vector<std::string> urls;
+        std::vector<std::optional<std::chrono::milliseconds>> limits;
+    };
+    class FakeClient final : public HttpClient {
+    public:
+        explicit FakeClient(Seen& seen) : seen_(seen) {}
+        Status<> get(const std::string& url, const RequestOptions& options, const HeadHandler& on_head,
+                     const ChunkHandler& on_chunk) override {
+            seen_.urls.push_back(url);
+            seen_.limits.push_back(options.whole_limit);
+            if (auto taken = on_head(ResponseHead{200, kCatalogue.size()}); !taken) return taken;
+            const std::size_t half = kCatalogue.size() / 2;
+            if (auto taken = on_chunk(std::span(kCatalogue).first(half)); !taken) return taken;
+            return on_chunk(std::span(kCatalogue).subspan(half));
+        }
+
+    private:
+        Seen& seen_;
+    };
+
+    Seen seen;
+    SiteSettings site = default_site_settings();
+    site.origin = "https://site.test";
+    site.quick_catalogue_timeout = 1234ms;
+    site.http.make_client = [&seen](const HttpSettings&) -> Result<std::unique_ptr<HttpClient>> {
+        ++seen.clients;
+        return std::unique_ptr<HttpClient>(std::make_unique<FakeClient>(seen));
+    };
+
+    auto quick = fetch_manifest(true, site);
+    ASSERT_TRUE(quick) << quick.error();
+    EXPECT_EQ(quick->files.size(), 1u);
+    auto full = fetch_manifest(false, site);
+    ASSERT_TRUE(full) << full.error();
+
+    EXPECT_EQ(seen.clients, 2);
+    EXPECT_EQ(seen.urls, (std::vector<std::string>(2, "https://site.test/updater/manifest.json")));
+    ASSERT_EQ(seen.limits.size(), 2u);
+    EXPECT_EQ(seen.limits[0], 1234ms);
+    EXPECT_EQ(seen.limits[1], std::nullopt);
+
+    site.http.make_client = [](const HttpSettings&) -> Result<std::unique_ptr<HttpClient>> {
+        return fail("no client here");
+    };
+    auto refused = fetch_manifest(false, site);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "no client here");
 }
 
 }  // namespace

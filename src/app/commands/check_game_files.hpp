@@ -16,7 +16,7 @@ namespace zelvora {
 
 // `latest`: the quick check, which gives no result for a folder without the launch file;
 // otherwise the full check, which always gives one. Fails with the check's text.
-Result<std::optional<CheckResult>> check_files_task(ProgressSink& progress, bool latest, std::filesystem::path folder,
+Result<std::optional<CheckResult>> check_game_files(ProgressSink& progress, bool latest, std::filesystem::path folder,
                                                     Manifest manifest, std::stop_token stop,
                                                     const CheckEnvironment& environment);
 

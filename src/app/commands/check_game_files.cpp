@@ -1,8 +1,8 @@
-#include "app/commands/check_files_task.hpp"
+#include "app/commands/check_game_files.hpp"
 
 namespace zelvora {
 
-Result<std::optional<CheckResult>> check_files_task(ProgressSink& progress, bool latest, std::filesystem::path folder,
+Result<std::optional<CheckResult>> check_game_files(ProgressSink& progress, bool latest, std::filesystem::path folder,
                                                     Manifest manifest, std::stop_token stop,
                                                     const CheckEnvironment& environment) {
     if (latest) return quick_check_entry(std::move(folder), std::move(manifest), std::move(stop), progress, environment);
