@@ -276,7 +276,9 @@ TEST_F(LauncherFolderSweep, TheGameFolderUpdateLockGuardsTheSweepWhereItHoldsThe
         EXPECT_EQ(ours_left(), c.swept ? std::vector<std::string>{} : fixture.ours);
         EXPECT_FALSE(fs::exists(lock_path()));
         // The sweep's own hold on the update lock is let go with the file.
-        if (!c.update_held) EXPECT_FALSE(fs::exists(c.game_folder / ".zelvora-update.lock"));
+        if (!c.update_held) {
+            EXPECT_FALSE(fs::exists(c.game_folder / ".zelvora-update.lock"));
+        }
         expect_others_kept();
     }
     fs::remove_all(elsewhere);
