@@ -73,11 +73,9 @@ Status<RunError> run_update(const CheckResult& check, std::atomic<std::uint64_t>
     // vouching for every file this run may replace or remove, so a run that never reaches its
     // end cannot leave the quick check trusting a changed file.
     remove_leftover_temp_files(check, faults);
-    if (auto withdrawn = withdraw_cache_records(check, faults); !withdrawn) return ended_with(std::move(withdrawn));
+    if (auto withdrawn = withdraw_cache_records(check, faults); !withdrawn) return withdrawn;
     if (catalogue_lists_client_ini(check.manifest.files)) {
-        if (auto migrated = migrate_client_settings(check.folder, faults); !migrated) {
-            return ended_with(std::move(migrated));
-        }
+        if (auto migrated = migrate_client_settings(check.folder, faults); !migrated) return migrated;
     }
 
     PatchState state = state_from_check(check);
@@ -87,9 +85,7 @@ Status<RunError> run_update(const CheckResult& check, std::atomic<std::uint64_t>
     if (auto installed = install_needed_items(run); !installed) return installed;
     if (stop.stop_requested()) return fail(RunError::stopped());
 
-    if (auto cleaned = run_cleaning_phase(check, stop, run.state, progress, environment); !cleaned) {
-        return ended_with(std::move(cleaned));
-    }
+    if (auto cleaned = run_cleaning_phase(check, stop, run.state, progress, environment); !cleaned) return cleaned;
     return finish_run(check, stop, run.state, progress, faults);
 }
 

@@ -47,6 +47,4 @@ RunError io_run_error(const IoError& error) {
     return RunError::fatal(error.description());
 }
 
-std::string io_error_message(const IoError& error) { return page_text(io_run_error(error)); }
-
 }  // namespace zelvora

@@ -49,8 +49,4 @@ inline constexpr const char* kNotRegularFileText = "Not a regular file";
 // anything else ends it with the error's description.
 RunError io_run_error(const IoError& error);
 
-// The one text a command fails with: page_text of io_run_error ("ZELVORA_CLOSE_GAME" for a file
-// in use or access denied, else the error's description).
-std::string io_error_message(const IoError& error);
-
 }  // namespace zelvora
