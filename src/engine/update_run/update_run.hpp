@@ -24,11 +24,12 @@ inline constexpr std::string_view kNewVersionText = "Вийшла нова ве�
 // Runs on the caller's thread until it ends. `selected_source` is the shared index into the
 // check's sources: read before every request, after every chunk and after every body, moved on
 // by compare-and-swap when a download fails. A stop ends it at once, also in the middle of a
-// request, and page_text of the failure is then "ZELVORA_CANCELLED"; a file in use while files
-// are installed ends it as GameRunning; a step outside the downloads ends it with its text. Whatever way it ends, no temporary file and no lock remain;
-// a process killed midway leaves them, and the next run of the folder removes them. Before its
-// first change the verified-hash cache stops vouching for the files it may replace or remove,
-// so however it ends, the quick check never trusts one of them on an old record.
+// request, and page_text of the failure is then "ZELVORA_CANCELLED"; a file in use that the run
+// must replace or remove ends it as GameRunning; any other failure that ends it is Fatal with its
+// text. Whatever way it ends, no temporary file and no lock remain; a process killed midway
+// leaves them, and the next run of the folder removes them. Before its first change the
+// verified-hash cache stops vouching for the files it may replace or remove, so however it ends,
+// the quick check never trusts one of them on an old record.
 Status<RunError> run_update(const CheckResult& check, std::atomic<std::uint64_t>& selected_source,
                             std::stop_token stop, ProgressSink& progress, const UpdateEnvironment& environment = {});
 
