@@ -240,7 +240,7 @@ OursResult time_ours(const zelvora::Manifest& manifest, const zelvora::SiteSetti
     const double seconds = seconds_since(start);
     const std::uint64_t peak = zelvora::bench::peak_memory_bytes();
     if (!updated) {
-        std::fprintf(stderr, "update failed: %s\n", updated.error().c_str());
+        std::fprintf(stderr, "update failed: %s\n", zelvora::page_text(updated.error()).c_str());
         std::exit(1);
     }
     return {seconds, peak};

@@ -16,11 +16,11 @@ CommandOutcome check_game_command(CommandContext& context, bool latest) {
     if (!operation) return command_error(operation.error());
     // Released when this function returns, on every path: token out of the slot, then the flag.
 
-    if (!latest && live_game_count(state) != 0) return command_error(kCloseGameText);
+    if (!latest && live_game_count(state) != 0) return command_error(page_text(RunError::game_running()));
     state.clear_check_result();
     const std::filesystem::path folder = state.game_folder();
     const std::stop_token stop = operation->token();
-    if (stop.stop_requested()) return command_error(kCancelledText);
+    if (stop.stop_requested()) return command_error(page_text(RunError::stopped()));
 
     // A stop abandons the request at once; a fetch that has finished counts, and the check
     // then sees the stop at its first test.
@@ -33,7 +33,7 @@ CommandOutcome check_game_command(CommandContext& context, bool latest) {
     });
     if (!checked) return command_error(checked.error());
     // A check that finished while being stopped still counts as stopped and caches nothing.
-    if (stop.stop_requested()) return command_error(kCancelledText);
+    if (stop.stop_requested()) return command_error(page_text(RunError::stopped()));
     if (!*checked) return std::string("null");
 
     const PatchState answer = state_from_check(**checked);

@@ -16,18 +16,21 @@ CommandOutcome update_game_command(CommandContext& context) {
     auto operation = begin_operation(state);
     if (!operation) return command_error(operation.error());
 
-    if (live_game_count(state) != 0) return command_error(kCloseGameText);
+    if (live_game_count(state) != 0) return command_error(page_text(RunError::game_running()));
     std::optional<CheckResult> run_copy = state.check_result();
     if (!run_copy) return command_error(kCheckFirstText);
     const std::stop_token stop = operation->token();
 
     const UpdateEnvironment environment{.site = context.site, .now = context.update_clock, .faults = context.update_faults};
     PageProgressSink progress(context.events);
-    // The selected source is the shared cell that choose_source stores into meanwhile.
+    // The selected source is the shared cell that choose_source stores into meanwhile. The run's
+    // failure becomes the page's text here.
     Status<> ran = stop.stop_requested()
-                       ? Status<>(fail(cancelled_error()))
-                       : run_blocking("the update", [&] {
-                             return run_update(*run_copy, state.selected_source(), stop, progress, environment);
+                       ? Status<>(fail(page_text(RunError::stopped())))
+                       : run_blocking("the update", [&]() -> Status<> {
+                             auto updated = run_update(*run_copy, state.selected_source(), stop, progress, environment);
+                             if (!updated) return fail(page_text(updated.error()));
+                             return done;
                          });
     if (!ran) {
         state.clear_check_result();

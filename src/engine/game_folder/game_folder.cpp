@@ -21,10 +21,10 @@ void hide_service_files(const std::filesystem::path& folder, const FileFaults* f
     }
 }
 
-Status<> remove_file_if_exists(const GamePath& path) {
+Status<RunError> remove_file_if_exists(const GamePath& path) {
     auto removed = remove_file(path.location());
     if (removed || removed.error().kind() == IoErrorKind::NotFound) return done;
-    return fail(io_error_message(removed.error()));
+    return fail(io_run_error(removed.error()));
 }
 
 }  // namespace zelvora

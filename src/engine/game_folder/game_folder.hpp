@@ -29,8 +29,8 @@ Result<LockFile, std::string> acquire_update_lock(const std::filesystem::path& f
 // hides the journal and the verified-hash cache. Every failure is ignored.
 void hide_service_files(const std::filesystem::path& folder, const FileFaults* faults = nullptr);
 
-// Deletes the file; a missing one counts as deleted. Other failures give io_error_message's text,
-// so a file in use gives "ZELVORA_CLOSE_GAME".
-Status<> remove_file_if_exists(const GamePath& path);
+// Deletes the file; a missing one counts as deleted. Other failures are io_run_error's, so a
+// file in use is GameRunning.
+Status<RunError> remove_file_if_exists(const GamePath& path);
 
 }  // namespace zelvora

@@ -22,7 +22,7 @@ LowerPathSet paths_the_run_may_change(const CheckResult& check) {
     return paths;
 }
 
-Status<> withdraw_cache_records(const CheckResult& check, const FileFaults* faults) {
+Status<RunError> withdraw_cache_records(const CheckResult& check, const FileFaults* faults) {
     const LowerPathSet changing = paths_the_run_may_change(check);
     if (changing.empty()) return done;
     // A link or a folder at the cache's name: no quick check reads it either.

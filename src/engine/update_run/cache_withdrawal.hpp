@@ -9,6 +9,7 @@
 #include "engine/records/check_result.hpp"
 #include "platform/files/file_faults.hpp"
 #include "platform/files/result.hpp"
+#include "platform/files/sentinels.hpp"
 
 namespace zelvora {
 
@@ -20,8 +21,8 @@ LowerPathSet paths_the_run_may_change(const CheckResult& check);
 // Rewrites the cache without the records of those paths (through a flushed temporary file, so a
 // kill leaves the old cache or the new one), or removes it when nothing would be left or it
 // cannot be read or rewritten. A cache that vouches for none of them, or none at all, stays as
-// it is. The error, which ends the run before it changes a file, is the text of a removal that
-// failed ("ZELVORA_CLOSE_GAME" when the file is in use).
-Status<> withdraw_cache_records(const CheckResult& check, const FileFaults* faults = nullptr);
+// it is. The error, which ends the run before it changes a file, is that of a removal that
+// failed (GameRunning when the file is in use).
+Status<RunError> withdraw_cache_records(const CheckResult& check, const FileFaults* faults = nullptr);
 
 }  // namespace zelvora

@@ -1,6 +1,5 @@
 #include "engine/update_run/cleaning.hpp"
 
-#include "platform/files/sentinels.hpp"
 #include "engine/game_folder/game_folder.hpp"
 #include "engine/game_folder/game_path.hpp"
 #include "engine/hashing/hash_file.hpp"
@@ -15,12 +14,13 @@ namespace {
 // Removes one item: a legacy file unconditionally, a journal item only while it still matches
 // its record (a file the player changed stays). A path that now passes through a link or a
 // folder is passed over.
-Status<> clean_item(const CheckResult& check, const CleanupItem& item, std::stop_token stop, const FileFaults* faults) {
+Status<RunError> clean_item(const CheckResult& check, const CleanupItem& item, std::stop_token stop,
+                            const FileFaults* faults) {
     auto path = resolve_in_game_folder(check.folder, item.path, faults);
     if (!path) return done;
     if (item.journal_entry) {
         auto matches = hash_file(*path, std::span<const Entry>(&*item.journal_entry, 1), stop);
-        if (!matches) return fail(std::move(matches).error());
+        if (!matches) return fail(RunError::fatal(std::move(matches).error()));
         if (!*matches) return done;
     }
     return remove_file_if_exists(*path);
@@ -28,14 +28,16 @@ Status<> clean_item(const CheckResult& check, const CleanupItem& item, std::stop
 
 }  // namespace
 
-Status<> run_cleaning_phase(const CheckResult& check, std::stop_token stop, PatchState& state, ProgressSink& progress,
-                            const UpdateEnvironment& environment) {
+Status<RunError> run_cleaning_phase(const CheckResult& check, std::stop_token stop, PatchState& state,
+                                    ProgressSink& progress, const UpdateEnvironment& environment) {
     if (!check.settings_migration && check.cleanup_items.empty()) return done;
     const FileFaults* faults = environment.faults;
 
     // Nothing is removed on the word of a catalogue that has been replaced since the check.
-    if (auto unchanged = check_version_unchanged(check, environment.site, stop); !unchanged) return unchanged;
-    if (stop.stop_requested()) return fail(cancelled_error());
+    if (auto unchanged = check_version_unchanged(check, environment.site, stop); !unchanged) {
+        return fail(RunError::fatal(std::move(unchanged).error()));
+    }
+    if (stop.stop_requested()) return fail(RunError::stopped());
 
     state.phase = PatchPhase::cleaning;
     state.slow = false;
@@ -48,7 +50,7 @@ Status<> run_cleaning_phase(const CheckResult& check, std::stop_token stop, Patc
         state.done_files += 1;
     }
     for (const CleanupItem& item : check.cleanup_items) {
-        if (stop.stop_requested()) return fail(cancelled_error());
+        if (stop.stop_requested()) return fail(RunError::stopped());
         if (auto cleaned = clean_item(check, item, stop, faults); !cleaned) return cleaned;
         state.done_files += 1;
     }

@@ -4,6 +4,7 @@
 // installed that left the catalogue, each of these only while it is still what was installed.
 
 #include "platform/files/result.hpp"
+#include "platform/files/sentinels.hpp"
 #include "engine/records/check_result.hpp"
 #include "engine/progress/patch_state.hpp"
 #include "engine/progress/progress_sink.hpp"
@@ -17,7 +18,9 @@ namespace zelvora {
 // it changes nothing, sends nothing and fetches nothing. When it runs it confirms the catalogue
 // version once more, turns `state` into the "cleaning" phase and sends it once, then counts
 // every migration unit and clean-up item (removed, kept or skipped) in `state.done_files`.
-Status<> run_cleaning_phase(const CheckResult& check, std::stop_token stop, PatchState& state, ProgressSink& progress,
-                            const UpdateEnvironment& environment);
+// A stop ends it as Stopped; a removal refused because the file is in use as GameRunning; any
+// other failure is Fatal with its text.
+Status<RunError> run_cleaning_phase(const CheckResult& check, std::stop_token stop, PatchState& state,
+                                    ProgressSink& progress, const UpdateEnvironment& environment);
 
 }  // namespace zelvora

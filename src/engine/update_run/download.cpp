@@ -2,7 +2,6 @@
 
 #include "platform/files/execute_permission.hpp"
 #include "platform/files/file_metadata.hpp"
-#include "platform/files/sentinels.hpp"
 #include "engine/client_files/client_language.hpp"
 #include "engine/hashing/hash_file.hpp"
 #include "engine/hashing/sha256.hpp"
@@ -28,6 +27,19 @@ bool is_error_status(long status) { return status >= 400 && status <= 599; }
 std::string wrong_size(const Entry& target) { return std::string(kWrongSizePrefix) + target.path; }
 std::string digest_mismatch(const Entry& target) { return std::string(kDigestMismatchPrefix) + target.path; }
 
+// A failure of a step that reports a plain text: a stop made it, or else it is `kind`.
+RunError failure_of(std::stop_token stop, std::string text, ErrorKind kind) {
+    if (stop.stop_requested()) return RunError::stopped();
+    return RunError{kind, std::move(text)};
+}
+
+// Whatever else goes wrong while a fetched file is installed is charged to its source: the
+// attempt is made again from the next one. Only a stop and a file in use end the run.
+RunError charged_to_source(RunError error) {
+    if (error.kind == ErrorKind::Fatal) error.kind = ErrorKind::SourceFailed;
+    return error;
+}
+
 void report_streaming_progress(UpdateRun& run, std::uint64_t attempt_bytes, std::chrono::steady_clock::time_point now) {
     const std::uint64_t done = run.completed_bytes + run.waiting_bytes + attempt_bytes;
     const SpeedReading reading = run.window.read(now, done, run.state.total_bytes, run.check.manifest.sources.size());
@@ -40,12 +52,12 @@ void report_streaming_progress(UpdateRun& run, std::uint64_t attempt_bytes, std:
 
 // Moves the verified file into place: a settings file only where nothing exists yet, any other
 // file over whatever is there.
-Result<DownloadOutcome> install_written_file(TempFile temp, const NeededItem& item, const GamePath& target) {
+Result<DownloadOutcome, RunError> install_written_file(TempFile temp, const NeededItem& item, const GamePath& target) {
     if (item.kind == NeededKind::SettingsFile) {
         auto moved = std::move(temp).persist(target.location(), MoveMode::NoReplace);
         if (moved) return DownloadOutcome::Installed;
         if (moved.error().kind() == IoErrorKind::AlreadyExists) return DownloadOutcome::AlreadyPresent;
-        return fail(io_error_message(moved.error()));
+        return fail(io_run_error(moved.error()));
     }
     auto finished = finish_written_file(std::move(temp).persist(target.location(), MoveMode::Replace));
     if (!finished) return fail(std::move(finished).error());
@@ -62,11 +74,11 @@ Result<std::string> object_url(const Source& source, std::string_view sha256) {
     return joined->href();
 }
 
-Result<bool> precheck_needed_item(std::stop_token stop, const CheckResult& check, const NeededItem& item,
-                                  const FileFaults* faults) {
-    if (stop.stop_requested()) return fail(cancelled_error());
+Result<bool, RunError> precheck_needed_item(std::stop_token stop, const CheckResult& check, const NeededItem& item,
+                                            const FileFaults* faults) {
+    if (stop.stop_requested()) return fail(RunError::stopped());
     auto path = resolve_in_game_folder(check.folder, item.target.path, faults);
-    if (!path) return fail(std::move(path).error());
+    if (!path) return fail(RunError::fatal(std::move(path).error()));
     switch (item.kind) {
         case NeededKind::Plain:
             return false;
@@ -75,23 +87,24 @@ Result<bool> precheck_needed_item(std::stop_token stop, const CheckResult& check
             auto info = metadata(path->location());
             if (info) return true;
             if (info.error().kind() == IoErrorKind::NotFound) return false;
-            return fail(info.error().description());
+            return fail(RunError::fatal(info.error().description()));
         }
         case NeededKind::Variant: {
             auto matches = hash_file(*path, item.candidates, stop);
-            if (!matches) return fail(std::move(matches).error());
+            if (!matches) return fail(failure_of(stop, std::move(matches).error(), ErrorKind::Fatal));
             if (*matches) return true;
             auto language = detect_client_language(check.folder, faults);
-            if (!language) return fail(std::move(language).error());
+            if (!language) return fail(RunError::fatal(std::move(language).error()));
             if (*language == check.client_language) return false;
-            return fail(std::string(kLanguageChangedText));
+            return fail(RunError::fatal(std::string(kLanguageChangedText)));
         }
     }
     return false;
 }
 
-Result<std::optional<TempFile>> fetch_needed_item(UpdateRun& run, const NeededItem& item, const GamePath& target,
-                                                  std::uint64_t used, const std::string& url) {
+Result<std::optional<TempFile>, RunError> fetch_needed_item(UpdateRun& run, const NeededItem& item,
+                                                            const GamePath& target, std::uint64_t used,
+                                                            const std::string& url) {
     const Entry& entry = item.target;
     std::optional<TempFile> temp;
     Sha256 digest;
@@ -139,28 +152,32 @@ Result<std::optional<TempFile>> fetch_needed_item(UpdateRun& run, const NeededIt
     options.stop = run.stop;
     auto received = run.client.get(url, options, on_head, on_chunk);
     if (source_changed) return std::optional<TempFile>();
-    if (!received) return fail(std::move(received).error());
+    if (!received) return fail(failure_of(run.stop, std::move(received).error(), ErrorKind::SourceFailed));
     // A complete response always had a head; a file cut short reads as a failed digest.
-    if (!temp || bytes != entry.size || digest.hex_digest() != entry.sha256) return fail(digest_mismatch(entry));
+    if (!temp || bytes != entry.size || digest.hex_digest() != entry.sha256) {
+        return fail(RunError::source_failed(digest_mismatch(entry)));
+    }
     // Even a complete, verified file is fetched again when the user chose another source.
     if (run.selected_source.load() != used) return std::optional<TempFile>();
     return temp;
 }
 
-Result<DownloadOutcome> install_fetched_file(const CheckResult& check, std::stop_token stop, const NeededItem& item,
-                                             const GamePath& target, TempFile file, FileFlush flush,
-                                             const FileFaults* faults) {
+Result<DownloadOutcome, RunError> install_fetched_file(const CheckResult& check, std::stop_token stop,
+                                                       const NeededItem& item, const GamePath& target, TempFile file,
+                                                       FileFlush flush, const FileFaults* faults) {
     if (flush == FileFlush::needed) {
-        if (auto synced = file.sync(); !synced) return fail(synced.error().description());
+        if (auto synced = file.sync(); !synced) return fail(RunError::source_failed(synced.error().description()));
     }
     auto present = precheck_needed_item(stop, check, item, faults);
-    if (!present) return fail(std::move(present).error());
+    if (!present) return fail(charged_to_source(std::move(present).error()));
     if (*present) return DownloadOutcome::AlreadyPresent;
-    return install_written_file(std::move(file), item, target);
+    auto installed = install_written_file(std::move(file), item, target);
+    if (!installed) return fail(charged_to_source(std::move(installed).error()));
+    return *installed;
 }
 
-Result<DownloadOutcome> download_needed_item(UpdateRun& run, const NeededItem& item, const GamePath& target,
-                                             std::uint64_t used, const std::string& url) {
+Result<DownloadOutcome, RunError> download_needed_item(UpdateRun& run, const NeededItem& item, const GamePath& target,
+                                                       std::uint64_t used, const std::string& url) {
     auto fetched = fetch_needed_item(run, item, target, used, url);
     if (!fetched) return fail(std::move(fetched).error());
     if (!*fetched) return DownloadOutcome::SourceChanged;
@@ -168,8 +185,8 @@ Result<DownloadOutcome> download_needed_item(UpdateRun& run, const NeededItem& i
                                 run.environment.faults);
 }
 
-Result<UniqueFd> finish_written_file(Result<UniqueFd, IoError> moved) {
-    if (!moved) return fail(io_error_message(moved.error()));
+Result<UniqueFd, RunError> finish_written_file(Result<UniqueFd, IoError> moved) {
+    if (!moved) return fail(io_run_error(moved.error()));
     return std::move(moved).value();
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/files/io_error.hpp"
 #include "platform/files/result.hpp"
+#include "platform/files/sentinels.hpp"
 #include "platform/files/temp_file.hpp"
 #include "platform/files/unique_fd.hpp"
 #include "engine/records/check_result.hpp"
@@ -65,32 +66,35 @@ Result<std::string> object_url(const Source& source, std::string_view sha256);
 // True when nothing needs to be installed for the item (a settings file has appeared, a live
 // file matches one of its variants), false when it must be downloaded. A variant that matches
 // none while the client's language differs from the check's is refused ("Мову гри змінено. …").
-Result<bool> precheck_needed_item(std::stop_token stop, const CheckResult& check, const NeededItem& item,
+// A stop is Stopped; every other failure is Fatal with its text.
+Result<bool, RunError> precheck_needed_item(std::stop_token stop, const CheckResult& check, const NeededItem& item,
                                   const FileFaults* faults = nullptr);
 
 // Fetches the item from the source `used` at `url` into a temporary file beside `target` (whose
 // folder exists) and verifies its size and SHA-256: the file, not yet flushed, or nothing when
 // the selected source changed meanwhile (the file is then discarded). The catalogue's launch file
-// is written executable (with_execute_for_readers of the umask's mode), no other file. Errors are
-// the texts that the run's fallback judges; a failed download leaves no temporary file.
-Result<std::optional<TempFile>> fetch_needed_item(UpdateRun& run, const NeededItem& item, const GamePath& target,
+// is written executable (with_execute_for_readers of the umask's mode), no other file. A failure
+// while the run is stopped is Stopped, any other is SourceFailed; a failed download leaves no
+// temporary file.
+Result<std::optional<TempFile>, RunError> fetch_needed_item(UpdateRun& run, const NeededItem& item, const GamePath& target,
                                                   std::uint64_t used, const std::string& url);
 
 // Installs a fetched file: flushes it to stable storage (unless `flush` says the caller has), checks the
 // folder once more (precheck_needed_item with `stop`) and moves it into place, a settings file
-// only where nothing exists. The temporary file never outlives this call.
-Result<DownloadOutcome> install_fetched_file(const CheckResult& check, std::stop_token stop, const NeededItem& item,
+// only where nothing exists. The temporary file never outlives this call. A stop is Stopped, a
+// file in use GameRunning, and every other failure counts against the source (SourceFailed).
+Result<DownloadOutcome, RunError> install_fetched_file(const CheckResult& check, std::stop_token stop, const NeededItem& item,
                                              const GamePath& target, TempFile file, FileFlush flush,
                                              const FileFaults* faults);
 
 // fetch_needed_item, then install_fetched_file: the whole way of one file from one source. The
 // target changes only by the final move.
-Result<DownloadOutcome> download_needed_item(UpdateRun& run, const NeededItem& item, const GamePath& target,
-                                             std::uint64_t used, const std::string& url);
+Result<DownloadOutcome, RunError> download_needed_item(UpdateRun& run, const NeededItem& item, const GamePath& target,
+                                                       std::uint64_t used, const std::string& url);
 
 // The outcome of the move that installs a downloaded file: the moved file's handle, or
-// io_error_message's text (a file in use gives "ZELVORA_CLOSE_GAME"). A failed move has
-// already removed its temporary file.
-Result<UniqueFd> finish_written_file(Result<UniqueFd, IoError> moved);
+// io_run_error's failure (a file in use is GameRunning). A failed move has already removed its
+// temporary file.
+Result<UniqueFd, RunError> finish_written_file(Result<UniqueFd, IoError> moved);
 
 }  // namespace zelvora

@@ -1,6 +1,5 @@
 #include "engine/update_run/install_items.hpp"
 
-#include "platform/files/sentinels.hpp"
 #include "engine/journal/journal.hpp"
 #include "engine/update_run/writeback.hpp"
 
@@ -10,9 +9,6 @@
 
 namespace zelvora {
 namespace {
-
-// A stop and a file in use end the run at once: another source cannot help.
-bool ends_the_run(const std::string& error) { return error == kCancelledText || error == kCloseGameText; }
 
 // A small file fetched and verified, waiting in its temporary file for its group.
 struct WaitingFile {
@@ -27,7 +23,7 @@ class ItemInstaller {
 public:
     explicit ItemInstaller(UpdateRun& run) : run_(run), sources_(run.check.manifest.sources.size()) {}
 
-    Status<> install_all() {
+    Status<RunError> install_all() {
         for (const NeededItem& item : run_.check.needed_items) {
             const bool grouped = joins_group(item);
             if (!grouped) {
@@ -50,22 +46,22 @@ private:
 
     // The attempts at one item; `may_wait`: a fetched file joins the group instead of being
     // installed at once.
-    Status<> install(const NeededItem& item, std::size_t failed_attempts, bool may_wait) {
+    Status<RunError> install(const NeededItem& item, std::size_t failed_attempts, bool may_wait) {
         const CheckResult& check = run_.check;
         const FileFaults* faults = run_.environment.faults;
         auto target = resolve_in_game_folder(check.folder, item.target.path, faults);
-        if (!target) return fail(std::move(target).error());
+        if (!target) return fail(RunError::fatal(std::move(target).error()));
         if (auto created = target->location().create_parent_folders(); !created) {
-            return fail(created.error().description());
+            return fail(RunError::fatal(created.error().description()));
         }
         for (;;) {
             const std::uint64_t used = run_.selected_source.load();
-            if (used >= sources_) return fail(std::string(kNoSuchSourceText));
+            if (used >= sources_) return fail(RunError::fatal(std::string(kNoSuchSourceText)));
             run_.window.follow_source(used, run_.environment.now(), run_.completed_bytes + run_.waiting_bytes);
             run_.state.source = used;
 
             auto url = object_url(check.manifest.sources[used], item.target.sha256);
-            if (!url) return fail(std::move(url).error());
+            if (!url) return fail(RunError::fatal(std::move(url).error()));
             auto present = precheck_needed_item(run_.stop, check, item, faults);
             if (!present) return fail(std::move(present).error());
             if (*present) {
@@ -73,7 +69,7 @@ private:
                 return record_done(item, DownloadOutcome::AlreadyPresent);
             }
 
-            std::string error;
+            RunError error;
             if (may_wait) {
                 auto fetched = fetch_needed_item(run_, item, *target, used, *url);
                 if (fetched) {
@@ -97,8 +93,9 @@ private:
 
     // Counts a failed attempt; the error that ends the run, or the selected index moved on by
     // compare-and-swap from the index the attempt used, so a source the user chose meanwhile wins.
-    Status<> after_failure(std::string error, std::uint64_t used, std::size_t& failed_attempts) {
-        if (ends_the_run(error)) return fail(std::move(error));
+    // A stop and a file in use end the run at once: another source cannot help.
+    Status<RunError> after_failure(RunError error, std::uint64_t used, std::size_t& failed_attempts) {
+        if (error.kind != ErrorKind::SourceFailed) return fail(std::move(error));
         if (++failed_attempts >= sources_) return fail(std::move(error));
         std::uint64_t expected = used;
         run_.selected_source.compare_exchange_strong(expected, (used + 1) % sources_);
@@ -127,23 +124,25 @@ private:
     // Each file leaves the waiting bytes when it is done (for the completed ones) or fails (its
     // bytes are fetched again); the files behind it stay counted, so a speed window that a retry
     // starts has them in its baseline and measures only what the new source delivers.
-    Status<> install_group() {
+    Status<RunError> install_group() {
         std::vector<WaitingFile> group = std::exchange(group_, {});
         group_bytes_ = 0;
         // Every file's writeback is under way before the first flush waits: the flushes then
         // share journal commits instead of paying one each.
         for (WaitingFile& waiting : group) start_writeback(waiting.file.fd());
-        std::vector<std::optional<std::string>> flush_errors(group.size());
+        std::vector<std::optional<RunError>> flush_errors(group.size());
         for (std::size_t i = 0; i < group.size(); ++i) {
-            if (run_.stop.stop_requested()) return dropped(fail(cancelled_error()));
-            if (auto synced = group[i].file.sync(); !synced) flush_errors[i] = synced.error().description();
+            if (run_.stop.stop_requested()) return dropped(fail(RunError::stopped()));
+            if (auto synced = group[i].file.sync(); !synced) {
+                flush_errors[i] = RunError::source_failed(synced.error().description());
+            }
         }
 
         for (std::size_t i = 0; i < group.size(); ++i) {
             WaitingFile& waiting = group[i];
             const NeededItem& item = *waiting.item;
             run_.waiting_bytes -= item.target.size;
-            std::string error;
+            RunError error;
             if (flush_errors[i]) {
                 error = std::move(*flush_errors[i]);
             } else {
@@ -167,7 +166,7 @@ private:
 
     // The run ends while files of a group still wait: they are dropped with their temporary
     // files and no longer count.
-    Status<> dropped(Status<> ending) {
+    Status<RunError> dropped(Status<RunError> ending) {
         run_.waiting_bytes = 0;
         return ending;
     }
@@ -175,18 +174,18 @@ private:
     // The run ends with `error`. Unless it was stopped, the files fetched before it are
     // installed first, as the one-by-one order would have left them; a failure among them came
     // earlier in the order and is the one reported. A stop drops them.
-    Status<> end_with(std::string error) {
-        if (error != kCancelledText) {
+    Status<RunError> end_with(RunError error) {
+        if (error.kind != ErrorKind::Stopped) {
             if (auto installed = install_group(); !installed) return installed;
         }
         return fail(std::move(error));
     }
 
-    Status<> record_done(const NeededItem& item, DownloadOutcome outcome) {
+    Status<RunError> record_done(const NeededItem& item, DownloadOutcome outcome) {
         if (outcome == DownloadOutcome::Installed && item.kind != NeededKind::SettingsFile) {
             if (auto recorded = append_journal_entry(run_.check.folder, item.target, run_.environment.faults);
                 !recorded) {
-                return recorded;
+                return fail(RunError::fatal(std::move(recorded).error()));
             }
         }
         run_.state.done_files += 1;
@@ -204,6 +203,6 @@ private:
 
 }  // namespace
 
-Status<> install_needed_items(UpdateRun& run) { return ItemInstaller(run).install_all(); }
+Status<RunError> install_needed_items(UpdateRun& run) { return ItemInstaller(run).install_all(); }
 
 }  // namespace zelvora

@@ -15,6 +15,7 @@
 // waiting are dropped with their temporary files and fetched again by the next run.
 
 #include "platform/files/result.hpp"
+#include "platform/files/sentinels.hpp"
 #include "engine/update_run/download.hpp"
 
 #include <chrono>
@@ -37,8 +38,9 @@ inline constexpr std::chrono::milliseconds GROUP_MAX_AGE{1'000};
 
 // Installs (or finds present) every needed item, in order. A failure of the download itself
 // moves on to the next source, at most once per source and item; a switch by the user costs no
-// attempt; every other failure ends the run with its text. Installed files other than settings
-// files are journaled; the run's record counts each item when it is done.
-Status<> install_needed_items(UpdateRun& run);
+// attempt; every other failure ends the run (a stop, a file in use, or Fatal with its text).
+// Installed files other than settings files are journaled; the run's record counts each item
+// when it is done.
+Status<RunError> install_needed_items(UpdateRun& run);
 
 }  // namespace zelvora

@@ -5,6 +5,7 @@
 
 #include "platform/files/file_faults.hpp"
 #include "platform/files/result.hpp"
+#include "platform/files/sentinels.hpp"
 #include "engine/client_files/settings_files.hpp"
 
 #include <array>
@@ -32,18 +33,18 @@ inline constexpr std::array<std::pair<std::string_view, std::string_view>, 2> LE
 }};
 
 // Every pair of SETTINGS_MIGRATION_PAIRS in order; the first failure stops it.
-Status<> migrate_client_settings(const std::filesystem::path& folder, const FileFaults* faults = nullptr);
+Status<RunError> migrate_client_settings(const std::filesystem::path& folder, const FileFaults* faults = nullptr);
 
 // Copies `source` to `target` (relative paths) through a flushed temporary file, unless the
 // target is a file already or the source does not exist; never replaces anything. Errors: the
 // refusal of resolve_in_game_folder, the system's description of a failed step, or
 // "failed to persist temporary file: " and the description for the move.
-Status<> migrate_settings_file(const std::filesystem::path& folder, std::string_view source, std::string_view target,
-                               const FileFaults* faults = nullptr);
+Status<RunError> migrate_settings_file(const std::filesystem::path& folder, std::string_view source,
+                                       std::string_view target, const FileFaults* faults = nullptr);
 
 // Removes each root copy of LEGACY_ROOT_SETTINGS whose current file is a file. Errors: the
-// refusal of resolve_in_game_folder, or remove_file_if_exists's text ("ZELVORA_CLOSE_GAME" for
-// a file in use).
-Status<> remove_legacy_root_settings(const std::filesystem::path& folder, const FileFaults* faults = nullptr);
+// refusal of resolve_in_game_folder, or remove_file_if_exists's failure (GameRunning for a file
+// in use).
+Status<RunError> remove_legacy_root_settings(const std::filesystem::path& folder, const FileFaults* faults = nullptr);
 
 }  // namespace zelvora

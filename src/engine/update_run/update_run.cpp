@@ -1,7 +1,6 @@
 #include "engine/update_run/update_run.hpp"
 
 #include "platform/files/io_error.hpp"
-#include "platform/files/sentinels.hpp"
 #include "engine/update_run/cache_withdrawal.hpp"
 #include "engine/update_run/cleaning.hpp"
 #include "engine/update_run/download.hpp"
@@ -19,6 +18,12 @@
 namespace zelvora {
 namespace {
 
+// A step that reports a plain text ends the run with it.
+Status<RunError> ended_with(Status<> step) {
+    if (!step) return fail(RunError::fatal(std::move(step).error()));
+    return done;
+}
+
 Status<> create_game_folder(const std::filesystem::path& folder) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
@@ -28,12 +33,12 @@ Status<> create_game_folder(const std::filesystem::path& folder) {
 
 // The end of a successful run: the journal compacted to the catalogue, the cache written (only a
 // speed-up, so its failure costs nothing) and the record sent once more.
-Status<> finish_run(const CheckResult& check, std::stop_token stop, const PatchState& state, ProgressSink& progress,
-                    const FileFaults* faults) {
+Status<RunError> finish_run(const CheckResult& check, std::stop_token stop, const PatchState& state,
+                            ProgressSink& progress, const FileFaults* faults) {
     if (auto rewritten = rewrite_journal(check.folder, catalogue_path_set(check.manifest.files), faults); !rewritten) {
-        return rewritten;
+        return ended_with(std::move(rewritten));
     }
-    if (stop.stop_requested()) return fail(cancelled_error());
+    if (stop.stop_requested()) return fail(RunError::stopped());
     (void)write_verified_cache(check.folder, check.manifest.files, faults);
     emit_progress(progress, state);
     return done;
@@ -48,20 +53,22 @@ Status<> check_version_unchanged(const CheckResult& check, const SiteSettings& s
     return done;
 }
 
-Status<> run_update(const CheckResult& check, std::atomic<std::uint64_t>& selected_source, std::stop_token stop,
-                    ProgressSink& progress, const UpdateEnvironment& environment) {
+Status<RunError> run_update(const CheckResult& check, std::atomic<std::uint64_t>& selected_source,
+                            std::stop_token stop, ProgressSink& progress, const UpdateEnvironment& environment) {
     const FileFaults* faults = environment.faults;
 
     auto client = http_client(environment.site.http);
-    if (!client) return fail(std::move(client).error());
-    if (auto created = create_game_folder(check.folder); !created) return created;
+    if (!client) return fail(RunError::fatal(std::move(client).error()));
+    if (auto created = create_game_folder(check.folder); !created) return ended_with(std::move(created));
     // Held until the run returns; dropping it deletes the lock file.
     auto lock = acquire_update_lock(check.folder, faults);
-    if (!lock) return fail(std::move(lock).error());
-    if (stop.stop_requested()) return fail(cancelled_error());
+    if (!lock) return fail(RunError::fatal(std::move(lock).error()));
+    if (stop.stop_requested()) return fail(RunError::stopped());
 
-    if (auto unchanged = check_version_unchanged(check, environment.site, stop); !unchanged) return unchanged;
-    if (stop.stop_requested()) return fail(cancelled_error());
+    if (auto unchanged = check_version_unchanged(check, environment.site, stop); !unchanged) {
+        return ended_with(std::move(unchanged));
+    }
+    if (stop.stop_requested()) return fail(RunError::stopped());
     // From here on files change. What killed runs left is cleared first, and the cache stops
     // vouching for every file this run may replace or remove, so a run that never reaches its
     // end cannot leave the quick check trusting a changed file.
@@ -86,7 +93,7 @@ Status<> run_update(const CheckResult& check, std::atomic<std::uint64_t>& select
                   .waiting_bytes = 0,
                   .window = window};
     if (auto installed = install_needed_items(run); !installed) return installed;
-    if (stop.stop_requested()) return fail(cancelled_error());
+    if (stop.stop_requested()) return fail(RunError::stopped());
 
     if (auto cleaned = run_cleaning_phase(check, stop, run.state, progress, environment); !cleaned) return cleaned;
     return finish_run(check, stop, run.state, progress, faults);

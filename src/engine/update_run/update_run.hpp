@@ -6,6 +6,7 @@
 // writes the verified-hash cache.
 
 #include "platform/files/result.hpp"
+#include "platform/files/sentinels.hpp"
 #include "engine/records/check_result.hpp"
 #include "engine/progress/progress_sink.hpp"
 #include "engine/catalogue/site_settings.hpp"
@@ -22,13 +23,15 @@ inline constexpr std::string_view kNewVersionText = "Вийшла нова ве�
 
 // Runs on the caller's thread until it ends. `selected_source` is the shared index into the
 // check's sources: read before every request, after every chunk and after every body, moved on
-// by compare-and-swap when a download fails. A stop ends it with "ZELVORA_CANCELLED" at once,
-// also in the middle of a request. Whatever way it ends, no temporary file and no lock remain;
-// a process killed midway leaves them, and the next run of the folder removes them. Before its
-// first change the verified-hash cache stops vouching for the files it may replace or remove,
-// so however it ends, the quick check never trusts one of them on an old record.
-Status<> run_update(const CheckResult& check, std::atomic<std::uint64_t>& selected_source, std::stop_token stop,
-                    ProgressSink& progress, const UpdateEnvironment& environment = {});
+// by compare-and-swap when a download fails. A stop ends it at once, also in the middle of a
+// request, and page_text of the failure is then "ZELVORA_CANCELLED"; a file in use that the run
+// must replace or remove ends it as GameRunning; any other failure that ends it is Fatal with its
+// text. Whatever way it ends, no temporary file and no lock remain; a process killed midway
+// leaves them, and the next run of the folder removes them. Before its first change the
+// verified-hash cache stops vouching for the files it may replace or remove, so however it ends,
+// the quick check never trusts one of them on an old record.
+Status<RunError> run_update(const CheckResult& check, std::atomic<std::uint64_t>& selected_source,
+                            std::stop_token stop, ProgressSink& progress, const UpdateEnvironment& environment = {});
 
 // Fetches the catalogue again (no whole-request limit, a client of its own) and compares its
 // version with the check's byte for byte: "Вийшла нова версія клієнта. …" when it differs.

@@ -3,8 +3,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/files/sentinels.hpp"
-
 namespace zelvora {
 
 namespace {
@@ -44,9 +42,9 @@ std::string IoError::description() const {
     return std::string(text) + " (os error " + std::to_string(os_code_) + ")";
 }
 
-std::string io_error_message(const IoError& error) {
-    if (error.kind() == IoErrorKind::InUseOrDenied) return std::string(kCloseGameText);
-    return error.description();
+RunError io_run_error(const IoError& error) {
+    if (error.kind() == IoErrorKind::InUseOrDenied) return RunError::game_running();
+    return RunError::fatal(error.description());
 }
 
 }  // namespace zelvora

@@ -1,6 +1,8 @@
 #pragma once
 // A failed file operation, classified once here so that no caller ever compares a raw errno.
 
+#include "platform/files/sentinels.hpp"
+
 #include <string>
 
 namespace zelvora {
@@ -43,8 +45,8 @@ private:
 
 inline constexpr const char* kNotRegularFileText = "Not a regular file";
 
-// The one text a command fails with: a file in use or access denied becomes "ZELVORA_CLOSE_GAME",
-// anything else is the error's description.
-std::string io_error_message(const IoError& error);
+// The failure a command meets: a file in use or access denied means the game must be closed,
+// anything else ends it with the error's description.
+RunError io_run_error(const IoError& error);
 
 }  // namespace zelvora

@@ -304,7 +304,7 @@ TEST_F(GameFolderTest, RemoveFileIfExistsMapsInUseAndDeniedToCloseGame) {
         auto removed = remove_file_if_exists(*path);
         if (c.answer) {
             ASSERT_FALSE(removed);
-            EXPECT_EQ(removed.error(), c.answer);
+            EXPECT_EQ(page_text(removed.error()), c.answer);
         } else {
             EXPECT_TRUE(removed);
         }

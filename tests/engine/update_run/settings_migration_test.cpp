@@ -45,7 +45,7 @@ TEST_F(SettingsMigration, RootCopyWinsAndEveryOldFileStays) {
     write_file(at("system/ZelvoraL2Accounts.ini"), "accounts");
 
     auto migrated = migrate_client_settings(folder());
-    ASSERT_TRUE(migrated) << migrated.error();
+    ASSERT_TRUE(migrated) << page_text(migrated.error());
     EXPECT_EQ(read_file(at("system/L2Client.ini")), large);
     EXPECT_EQ(read_file(at("system/L2Accounts.ini")), "accounts");
     EXPECT_EQ(read_file(at("ZelvoraL2Client.ini")), large);
@@ -73,14 +73,14 @@ TEST_F(SettingsMigration, RefusedPaths) {
     fs::create_symlink(scratch / "elsewhere.ini", at("ZelvoraL2Client.ini"));
     auto through_link = migrate_client_settings(folder());
     ASSERT_FALSE(through_link);
-    EXPECT_EQ(through_link.error(), "Шлях перекритий посиланням або папкою: ZelvoraL2Client.ini");
+    EXPECT_EQ(page_text(through_link.error()), "Шлях перекритий посиланням або папкою: ZelvoraL2Client.ini");
     EXPECT_FALSE(exists_no_follow(at("system/L2Client.ini")));
 
     fs::remove(at("ZelvoraL2Client.ini"));
     fs::create_directories(at("system/L2Client.ini"));
     auto folder_in_the_way = migrate_client_settings(folder());
     ASSERT_FALSE(folder_in_the_way);
-    EXPECT_EQ(folder_in_the_way.error(), "Шлях перекритий посиланням або папкою: system/L2Client.ini");
+    EXPECT_EQ(page_text(folder_in_the_way.error()), "Шлях перекритий посиланням або папкою: system/L2Client.ini");
 }
 
 TEST_F(SettingsMigration, FailuresNameTheirCauseAndLeaveNoTemporaryFile) {
@@ -112,7 +112,7 @@ TEST_F(SettingsMigration, FailuresNameTheirCauseAndLeaveNoTemporaryFile) {
             EXPECT_TRUE(migrated);
         } else {
             ASSERT_FALSE(migrated);
-            EXPECT_EQ(migrated.error(), c.expected);
+            EXPECT_EQ(page_text(migrated.error()), c.expected);
         }
         EXPECT_EQ(fs::exists(at("system/L2Client.ini")), c.target_exists);
         EXPECT_TRUE(leftovers().empty());
@@ -141,14 +141,15 @@ TEST_F(SettingsMigration, RootCopiesGoOnlyOnceTheCurrentFileExists) {
     in_use.fail(FileOp::Remove, "ZelvoraL2Accounts.ini", EBUSY);
     auto refused = remove_legacy_root_settings(folder(), &in_use);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), "ZELVORA_CLOSE_GAME");
+    EXPECT_EQ(refused.error().kind, ErrorKind::GameRunning);
+    EXPECT_EQ(page_text(refused.error()), "ZELVORA_CLOSE_GAME");
     EXPECT_TRUE(fs::exists(at("ZelvoraL2Accounts.ini")));
 
     fs::remove(at("system/L2Accounts.ini"));
     fs::create_directory_symlink(scratch.path(), at("system/L2Accounts.ini"));
     auto blocked = remove_legacy_root_settings(folder());
     ASSERT_FALSE(blocked);
-    EXPECT_EQ(blocked.error(), "Шлях перекритий посиланням або папкою: system/L2Accounts.ini");
+    EXPECT_EQ(page_text(blocked.error()), "Шлях перекритий посиланням або папкою: system/L2Accounts.ini");
 }
 
 }  // namespace

@@ -600,10 +600,12 @@ TEST(UpdateObjectUrl, JoinsObjectsAndTheDigestOntoTheSource) {
 TEST(UpdateFinishWrittenFile, FileInUseBecomesTheSentinel) {
     auto in_use = finish_written_file(fail(IoError::from_errno(EBUSY)));
     ASSERT_FALSE(in_use);
-    EXPECT_EQ(in_use.error(), "ZELVORA_CLOSE_GAME");
+    EXPECT_EQ(in_use.error().kind, ErrorKind::GameRunning);
+    EXPECT_EQ(page_text(in_use.error()), "ZELVORA_CLOSE_GAME");
     auto other = finish_written_file(fail(IoError::from_errno(EXDEV)));
     ASSERT_FALSE(other);
-    EXPECT_EQ(other.error(), os_error(EXDEV));
+    EXPECT_EQ(other.error().kind, ErrorKind::Fatal);
+    EXPECT_EQ(page_text(other.error()), os_error(EXDEV));
 }
 
 }  // namespace

@@ -148,7 +148,8 @@ TEST_F(UpdateLeftovers, CacheStopsVouchingBeforeTheFirstChange) {
     faults.fail(FileOp::Remove, ".zelvora-verified-v1.bak", EBUSY);
     auto refused = withdraw_cache_records(result, &faults);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), "ZELVORA_CLOSE_GAME");
+    EXPECT_EQ(refused.error().kind, ErrorKind::GameRunning);
+    EXPECT_EQ(page_text(refused.error()), "ZELVORA_CLOSE_GAME");
     EXPECT_TRUE(exists_no_follow(cache_file));
 
     // A run with nothing to change leaves the cache alone.

@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     std::atomic<std::uint64_t> selected{0};
     auto updated = zelvora::run_update(*check, selected, {}, progress, environment);
     if (!updated) {
-        std::fprintf(stderr, "update: %s\n", updated.error().c_str());
+        std::fprintf(stderr, "update: %s\n", zelvora::page_text(updated.error()).c_str());
         return 1;
     }
     return 0;

@@ -148,9 +148,12 @@ protected:
         return std::move(result).value();
     }
 
+    // The run's failure as the page's text.
     Status<> run(const CheckResult& result, std::stop_token stop = {}) {
         const UpdateEnvironment env = environment();
-        return run_update(result, selected, stop, sink, env);
+        auto updated = run_update(result, selected, stop, sink, env);
+        if (!updated) return fail(page_text(updated.error()));
+        return done;
     }
 
     // A quick check of the folder against the published catalogue; none when the launch file

@@ -386,7 +386,7 @@ TEST_F(FilesTest, InjectedFaultsReachTheTemporaryFileAndAFailedMoveCleansUp) {
     EXPECT_EQ(written.error().description(), "No space left on device (os error 28)");
     auto moved = std::move(*temp).persist(at("game.dat", &faults), MoveMode::Replace);
     ASSERT_FALSE(moved);
-    EXPECT_EQ(io_error_message(moved.error()), "ZELVORA_CLOSE_GAME");
+    EXPECT_EQ(page_text(io_run_error(moved.error())), "ZELVORA_CLOSE_GAME");
     EXPECT_FALSE(exists_no_follow(temp_path));
     EXPECT_FALSE(exists_no_follow(scratch / "game.dat"));
 }

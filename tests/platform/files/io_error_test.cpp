@@ -36,7 +36,7 @@ TEST(IoErrorMessage, ClassifiesErrnoByMeaningNeverByWindowsNumber) {
         EXPECT_EQ(error.kind(), c.kind);
         EXPECT_EQ(error.os_code(), c.code);
         EXPECT_FALSE(error.is_lock_refused());
-        EXPECT_EQ(io_error_message(error), c.message);
+        EXPECT_EQ(page_text(io_run_error(error)), c.message);
     }
 }
 
@@ -44,7 +44,7 @@ TEST(IoErrorMessage, RefusedLockIsTheInUseClassAndRecognisable) {
     IoError refused = IoError::lock_refused();
     EXPECT_TRUE(refused.is_lock_refused());
     EXPECT_EQ(refused.kind(), IoErrorKind::InUseOrDenied);
-    EXPECT_EQ(io_error_message(refused), "ZELVORA_CLOSE_GAME");
+    EXPECT_EQ(page_text(io_run_error(refused)), "ZELVORA_CLOSE_GAME");
     EXPECT_EQ(refused.description(), "Resource temporarily unavailable (os error 11)");
 }
 
@@ -53,7 +53,7 @@ TEST(IoErrorMessage, ErrorWithoutErrnoIsItsText) {
     EXPECT_EQ(error.os_code(), 0);
     EXPECT_EQ(error.kind(), IoErrorKind::Other);
     EXPECT_EQ(error.description(), "Not a regular file");
-    EXPECT_EQ(io_error_message(error), "Not a regular file");
+    EXPECT_EQ(page_text(io_run_error(error)), "Not a regular file");
 }
 
 TEST(FileAttributes, HidingDropsReparseNormalDirectoryAndKeepsTheRest) {
