@@ -6,15 +6,17 @@
 #   bench/app/startup/startup.sh [RUNS]     (default 10; builds bench_startup_probe in build-bench)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
+. "$root/scripts/lib/build_jobs.sh"
+build_jobs_from_args  # CMAKE_BUILD_PARALLEL_LEVEL, else every core
 runs=${1:-10}
 "$root/scripts/setup"
 build="$root/build-bench"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELVORA_BUILD_BENCH=ON \
   -DZELVORA_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --parallel --target bench_startup_probe >/dev/null
+cmake --build "$build" --parallel "$jobs" --target bench_startup_probe >/dev/null
 
 export PROBE="$build/bench_startup_probe" RUNS=$runs
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+"$root/scripts/with-display" --screen 1280x1024x24 bash -c '
   set -euo pipefail
   work=$(mktemp -d /tmp/zelvora-startup-XXXXXX)
   trap "rm -rf $work" EXIT
