@@ -16,6 +16,10 @@ set(ZELVORA_HEAVY_TEST_LOCK zelvora_heavy)
 set(ZELVORA_TEST_TIMEOUT 120)
 set(ZELVORA_HEAVY_TEST_TIMEOUT 300)
 
+# Put before a test's command, it runs the test on an X display of its own (Xvfb chooses the
+# number, so runs side by side never race for one); --screen WIDTHxHEIGHTxDEPTH may follow.
+set(ZELVORA_WITH_DISPLAY ${CMAKE_SOURCE_DIR}/scripts/with-display)
+
 # zelvora_test(NAME SOURCES src... DEPS target... [HEAVY Suite.Case...])
 # A GoogleTest executable named <NAME>_test whose cases are registered with CTest. The cases
 # named under HEAVY (GoogleTest filter patterns) are registered as heavy tests.

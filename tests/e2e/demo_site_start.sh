@@ -1,30 +1,45 @@
-# Sourced by the end-to-end scripts: starts the demo site on a free random port.
+# Sourced by the end-to-end scripts: ports that the system hands out, and the demo site on one.
+#
+#   free_port
+# Prints a loopback port that was free a moment ago, chosen by the system (port 0), never the
+# port of scripts/run's demo site. For a server that must keep its port across restarts (the
+# page's storage belongs to its origin); a server that can report its port should take port 0
+# itself.
+#
 #   start_demo_site DEMO_SITE WORK [OPTION...]
 # Makes its certificates in WORK/pki, writes its output to WORK/site.out and WORK/site.err,
-# adds its process to the array `pids` and sets `site_port`; ends the script when no port works.
+# adds its process to the array `pids` and sets `site_port`; ends the script when it cannot start.
+free_port() {
+  node -e '
+    const net = require("net");
+    const ask = () => {
+      const server = net.createServer();
+      server.listen(0, "127.0.0.1", () => {
+        const { port } = server.address();
+        server.close(() => (port === 48443 ? ask() : console.log(port)));
+      });
+    };
+    ask();'
+}
+
 start_demo_site() {
-  local demo_site=$1 work=$2 port site
+  local demo_site=$1 work=$2 site
   shift 2
   site_port=
-  for _ in $(seq 20); do
-    port=$((20000 + RANDOM % 30000))
-    "$demo_site" --pki "$work/pki" --port "$port" "$@" >"$work/site.out" 2>"$work/site.err" &
-    site=$!
-    for _ in $(seq 100); do
-      grep -q '^demo site:' "$work/site.out" 2>/dev/null && break
-      kill -0 "$site" 2>/dev/null || break
-      sleep 0.05
-    done
-    sleep 0.2
-    if kill -0 "$site" 2>/dev/null && curl -sf --cacert "$work/pki/ca.pem" -o /dev/null \
-        "https://127.0.0.1:$port/updater/manifest.json"; then
-      pids+=("$site")
-      site_port=$port
-      return 0
-    fi
-    kill "$site" 2>/dev/null
-    wait "$site" 2>/dev/null
+  # The site takes a port from the system and prints its origin once it listens.
+  "$demo_site" --pki "$work/pki" --port 0 "$@" >"$work/site.out" 2>"$work/site.err" &
+  site=$!
+  pids+=("$site")
+  for _ in $(seq 1200); do  # 60 s: a busy machine is slow
+    site_port=$(sed -n 's|^demo site: https://127\.0\.0\.1:\([0-9]*\)$|\1|p' "$work/site.out" 2>/dev/null)
+    [ -n "$site_port" ] && break
+    kill -0 "$site" 2>/dev/null || break
+    sleep 0.05
   done
+  if [ -n "$site_port" ] && curl -sf --max-time 60 --cacert "$work/pki/ca.pem" -o /dev/null \
+      "https://127.0.0.1:$site_port/updater/manifest.json"; then
+    return 0
+  fi
   echo "FAIL - the demo site does not start"
   cat "$work/site.err"
   exit 1

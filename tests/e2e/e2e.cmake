@@ -2,7 +2,7 @@
 add_executable(zelvora-launcher-e2e ${CMAKE_SOURCE_DIR}/tests/e2e/e2e_launcher.cpp)
 target_link_libraries(zelvora-launcher-e2e PRIVATE zelvora_app)
 add_test(NAME shell_end_to_end
-  COMMAND xvfb-run -a -s "-screen 0 1280x1024x24"
+  COMMAND ${ZELVORA_WITH_DISPLAY} --screen 1280x1024x24
           ${CMAKE_SOURCE_DIR}/tests/e2e/run_e2e.sh
           $<TARGET_FILE:zelvora-launcher> $<TARGET_FILE:zelvora-launcher-e2e>
           ${CMAKE_SOURCE_DIR}/tests/e2e/page ${CMAKE_BINARY_DIR}/e2e-screenshots)
@@ -12,7 +12,7 @@ set_tests_properties(shell_end_to_end PROPERTIES TIMEOUT ${ZELVORA_HEAVY_TEST_TI
 
 # The game commands end to end: the launcher with the game test page against the local demo site.
 add_test(NAME game_end_to_end
-  COMMAND xvfb-run -a -s "-screen 0 1280x1024x24"
+  COMMAND ${ZELVORA_WITH_DISPLAY} --screen 1280x1024x24
           ${CMAKE_SOURCE_DIR}/tests/e2e/run_game_e2e.sh
           $<TARGET_FILE:zelvora-launcher-e2e> $<TARGET_FILE:demo_site> ${CMAKE_SOURCE_DIR}/tests/e2e/game_page)
 set_tests_properties(game_end_to_end PROPERTIES TIMEOUT ${ZELVORA_HEAVY_TEST_TIMEOUT} RUN_SERIAL TRUE)
@@ -20,7 +20,7 @@ set_tests_properties(game_end_to_end PROPERTIES TIMEOUT ${ZELVORA_HEAVY_TEST_TIM
 # The real page in the real program against the local demo site, driven by mouse and keyboard;
 # a screenshot at each step in page-e2e-screenshots.
 add_test(NAME page_end_to_end
-  COMMAND xvfb-run -a -s "-screen 0 1280x1024x24"
+  COMMAND ${ZELVORA_WITH_DISPLAY} --screen 1280x1024x24
           ${CMAKE_SOURCE_DIR}/tests/e2e/run_page_e2e.sh
           $<TARGET_FILE:zelvora-launcher-e2e> $<TARGET_FILE:demo_site> ${CMAKE_SOURCE_DIR}/ui
           ${CMAKE_SOURCE_DIR}/tests/e2e/real_page/observer.js ${CMAKE_BINARY_DIR}/page-e2e-screenshots)

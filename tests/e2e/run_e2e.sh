@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# End-to-end test of the window shell. Runs under xvfb-run with a 1280x1024 screen and no
-# window manager; every run gets a fresh home folder.
+# End-to-end test of the window shell. Runs under scripts/with-display with a 1280x1024 screen
+# and no window manager; every run gets a fresh home folder.
 #
 #   run_e2e.sh LAUNCHER E2E_LAUNCHER PAGE_FOLDER [SCREENSHOT_FOLDER]
 #
@@ -136,7 +136,10 @@ done
 
 # ---- The test page: policy, bridge, events, drag, close, storage between runs.
 use_home "$work/home-page"
-port=$((20000 + RANDOM % 30000))
+# One port for both runs: the page's storage belongs to its origin.
+. "$(dirname "$0")/demo_site_start.sh"
+. "$(dirname "$0")/drag_window.sh"
+port=$(free_port)
 for run in 1 2; do
   echo "# test page, run $run"
   "$e2e_launcher" "$page" "$port" >"$work/page.out" 2>"$work/page.err" &
@@ -192,23 +195,10 @@ JS
     check "the data-URL picture is on screen" equal "$(pixel "$id" 132 132)" "255,0,0"
     screenshot "$id" "test-page.png"
     # A press on the header's own area moves the window; one on its button does not.
-    xdotool mousemove $((x + 300)) $((y + 25)) mousedown 1
-    for _ in $(seq 100); do grep -q '^E2E-MARK pressed' "$work/page.out" && break; sleep 0.05; done
-    sleep 0.1
-    xdotool mousemove $((x + 350)) $((y + 65))
-    sleep 0.1
-    xdotool mousemove $((x + 400)) $((y + 105))
-    sleep 0.3
-    xdotool mouseup 1
-    # A busy machine may move the window a little later.
-    for _ in $(seq 30); do
-      read -r x2 y2 _ _ < <(geometry "$id")
-      [ "$((x2 - x)),$((y2 - y))" = "100,80" ] && break
-      sleep 0.1
-    done
-    check "a press on the drag region moves the window" equal "$((x2 - x)),$((y2 - y))" "100,80"
-    x=$x2
-    y=$y2
+    moved=$(drag_window "$id" $((x + 300)) $((y + 25)) 100 80)
+    grep -q '^E2E-MARK pressed' "$work/page.out" || echo "       the page did not report the press"
+    check "a press on the drag region moves the window" equal "$moved" "100,80"
+    read -r x y _ _ < <(geometry "$id")
   fi
   # The page's close button sends window_action "close".
   xdotool mousemove $((x + 1024 - 26)) $((y + 26)) click 1

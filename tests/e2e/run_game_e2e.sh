@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # End-to-end test of the game commands: the launcher, serving the game test page, against the
-# local demo site. Runs under xvfb-run; every run gets a fresh home folder.
+# local demo site. Runs under scripts/with-display; every run gets a fresh home folder.
 #
 #   run_game_e2e.sh E2E_LAUNCHER DEMO_SITE PAGE_FOLDER
 #
@@ -39,7 +39,7 @@ GAME
 . "$(dirname "$0")/demo_site_start.sh"
 start_demo_site "$demo_site" "$work" --game "$work/l2.exe" --object-delay-ms 40
 
-page_port=$((20000 + RANDOM % 30000))
+page_port=$(free_port)
 "$e2e_launcher" "$page" "$page_port" "https://127.0.0.1:$site_port" "$work/pki/ca.pem" \
   >"$work/page.out" 2>"$work/page.err" &
 pid=$!

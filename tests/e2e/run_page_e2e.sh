@@ -74,7 +74,7 @@ printf 'a newer launcher' >"$work/release/Launcher.exe"
 . "$(dirname "$0")/demo_site_start.sh"
 start_demo_site "$demo_site" "$work" --game "$work/l2.exe" --object-delay-ms 200 --release "$work/release"
 
-page_port=$((20000 + RANDOM % 30000))
+page_port=$(free_port)
 out=$work/launcher.out
 # Starts the launcher and waits for its window. With FIRST_FRAMES, the first frames the window
 # shows are saved at once as FIRST_FRAMES-1.png to -3.png.
@@ -277,21 +277,9 @@ for step in "ru Up" "uk Up" "en Down Down"; do
 done
 
 echo "# the header moves the window"
-read -r wx wy < <(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}')
-xdotool mousemove $((wx + 300)) $((wy + 25)) mousedown 1
-sleep 0.2
-xdotool mousemove $((wx + 350)) $((wy + 65))
-sleep 0.2
-xdotool mousemove $((wx + 400)) $((wy + 105))
-sleep 0.3
-xdotool mouseup 1
-moved=
-for _ in $(seq 30); do
-  read -r x2 y2 < <(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}')
-  moved="$((x2 - wx)),$((y2 - wy))"
-  [ "$moved" = "100,80" ] && break
-  sleep 0.1
-done
+. "$(dirname "$0")/drag_window.sh"
+read -r wx wy < <(window_origin "$window")
+moved=$(drag_window "$window" $((wx + 300)) $((wy + 25)) 100 80)
 check "a press on the header's empty part moves the window" test "$moved" = "100,80"
 
 click close

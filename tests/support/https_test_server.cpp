@@ -260,14 +260,19 @@ HttpsTestServer::HttpsTestServer() : state_(std::make_shared<HttpsServerState>()
 
     auto* accepted = &state_->accepted;
     server.new_task_queue = [accepted] { return new CountingTaskQueue(*accepted, 8); };
-    // Short server-side waits bound how long an idle connection that the client keeps open can
-    // delay shutdown; many requests per connection so that reuse is the client's choice. A
-    // write may wait longer: a client on a busy machine can fall behind a large body for a
-    // while without the test meaning it, and the clients go before the server.
+    // Every wait on the client is long: on a busy machine a client can be silent for seconds
+    // without the test meaning it. The read time-out also bounds the TLS handshake, and a
+    // server that gives up there closes while the client, its own part of the handshake done,
+    // is about to send the request: the client then fails with "Failed sending data to the
+    // peer" (its socket already reset: "getpeername() failed with errno 107"). An idle
+    // connection closed between two requests makes the client connect again, which tests that
+    // count connections see. Tests destroy their clients before the server, so these waits
+    // never hold up a shutdown; many requests per connection so that reuse is the client's
+    // choice.
     server.set_keep_alive_max_count(1000);
-    server.set_keep_alive_timeout(2);
-    server.set_read_timeout(2, 0);
-    server.set_write_timeout(15, 0);
+    server.set_keep_alive_timeout(60);
+    server.set_read_timeout(60, 0);
+    server.set_write_timeout(60, 0);
     server.set_tcp_nodelay(true);
     std::weak_ptr<HttpsServerState> weak = state_;
     server.Get(".*", [weak](const httplib::Request& request, httplib::Response& response) {

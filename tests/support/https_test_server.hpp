@@ -3,8 +3,8 @@
 // answers from a script: status, headers, a body written piece by piece with delays, a
 // declared length that may differ from the bytes sent, a stall, an early close. It records
 // every request and counts accepted connections. Destroying it (or stop()) releases every
-// delayed or stalled response at once, so a test never hangs on it; only an idle keep-alive
-// connection that a client still holds can delay it, by at most 2 s (destroy clients first).
+// delayed or stalled response at once, so a test never hangs on it; only a connection that a
+// client still holds open can delay it, by up to a minute: destroy clients first.
 
 #include <chrono>
 #include <cstddef>

@@ -6,6 +6,8 @@
 // with the executable of a newer launcher when a release folder is given.
 //
 // demo_site --pki DIR [--port N] [--init] [--release DIR] [--game FILE] [--object-delay-ms N]
+//   --port N listens on 127.0.0.1:N (default 48443); 0 takes a free port that the system
+//   chooses. The origin is printed ("demo site: https://127.0.0.1:N") once the port is ours.
 //   --pki DIR keeps ca.pem, server.pem and server.key between runs (made on first use), so the
 //   launcher built to trust ca.pem keeps working. --init only makes them and exits.
 //   --release DIR holds zelvora-updater-release.json and Launcher.exe; without it, or when
@@ -99,14 +101,31 @@ int main(int argc, char** argv) {
     ensure_pki(pki_dir);
     if (init_only) return 0;
 
-    const std::string origin = "https://127.0.0.1:" + std::to_string(port);
-    const zelvora::demo::DemoClient client = zelvora::demo::make_demo_client(origin + "/mirror/", game);
-
     httplib::SSLServer server((pki_dir / "server.pem").c_str(), (pki_dir / "server.key").c_str());
     if (!server.is_valid()) {
         std::fprintf(stderr, "demo site: the certificate in %s cannot be used\n", pki_dir.c_str());
         return 1;
     }
+    // The port must be ours alone: without SO_REUSEPORT (cpp-httplib's default) a second
+    // listener on it is refused instead of sharing the connections with whatever holds it.
+    server.set_socket_options([](int socket) {
+        int yes = 1;
+        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    // Port 0 lets the system choose; the catalogue names the port, so it is known first.
+    if (port == 0) {
+        port = server.bind_to_any_port("127.0.0.1");
+        if (port <= 0) {
+            std::fprintf(stderr, "demo site: cannot listen on 127.0.0.1\n");
+            return 1;
+        }
+    } else if (!server.bind_to_port("127.0.0.1", port)) {
+        std::fprintf(stderr, "demo site: cannot listen on 127.0.0.1:%d (is another program using the port?)\n", port);
+        return 1;
+    }
+    const std::string origin = "https://127.0.0.1:" + std::to_string(port);
+    const zelvora::demo::DemoClient client = zelvora::demo::make_demo_client(origin + "/mirror/", game);
+
     server.Get("/updater/manifest.json", [&](const httplib::Request&, httplib::Response& res) {
         res.set_content(client.catalogue_json, "application/json");
     });
@@ -141,16 +160,6 @@ int main(int argc, char** argv) {
         res.set_content(release->executable, "application/octet-stream");
     });
 
-    // The port must be ours alone: without SO_REUSEPORT (cpp-httplib's default) a second
-    // listener on it is refused instead of sharing the connections with whatever holds it.
-    server.set_socket_options([](int socket) {
-        int yes = 1;
-        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-    if (!server.bind_to_port("127.0.0.1", port)) {
-        std::fprintf(stderr, "demo site: cannot listen on 127.0.0.1:%d (is another program using the port?)\n", port);
-        return 1;
-    }
     running_server = &server;
     std::signal(SIGINT, stop_on_signal);
     std::signal(SIGTERM, stop_on_signal);

@@ -27,7 +27,7 @@ build_launcher_bench() {
   local build="$root/build-bench"
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELVORA_BUILD_BENCH=ON \
     -DZELVORA_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$build" --parallel 3 --target bench_startup_probe demo_site >/dev/null
+  cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target bench_startup_probe demo_site >/dev/null
   # BENCH_PROBE: another build of the probe, for a before/after comparison.
   probe=${BENCH_PROBE:-$build/bench_startup_probe}
   demo_site=$build/demo_site

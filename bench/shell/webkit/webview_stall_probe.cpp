@@ -3,7 +3,7 @@
 // context records the longest gap, which is what the user sees as a stall (the web view's own
 // drawing included). Needs a display; run it with a scratch home folder:
 //
-//   HOME=$(mktemp -d) xvfb-run -a -s "-screen 0 1280x1024x24" build-bench/bench_webview_stall [SECONDS]
+//   HOME=$(mktemp -d) scripts/with-display build-bench/bench_webview_stall [SECONDS]
 //
 // The last line gives the longest stall once the page is loaded and playing.
 

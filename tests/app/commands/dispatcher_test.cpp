@@ -509,7 +509,14 @@ TEST(ThreadTaskRunnerTest, ABlockedTaskDoesNotHoldUpTheNextOne) {
 // program letting go of them (a return from start-up, a second set-up) cuts no task short.
 TEST(CommandLifetimeTest, ARunningTaskKeepsWhatItUsesAlive) {
     ScratchFolder scratch;
-    auto context = std::make_shared<CommandContext>();
+    // The context says when it is gone, so what the task wrote before it let go (its answer)
+    // is safe to read here once that is known.
+    auto context_destroyed = std::make_shared<std::promise<void>>();
+    std::future<void> context_gone = context_destroyed->get_future();
+    std::shared_ptr<CommandContext> context(new CommandContext, [context_destroyed](CommandContext* gone) {
+        delete gone;
+        context_destroyed->set_value();
+    });
     context->state = std::make_shared<LauncherState>(scratch / "game-folder.json", scratch / "game");
     context->events = std::make_shared<NoEvents>();
     context->tasks = std::make_shared<ThreadTaskRunner>();
@@ -537,7 +544,7 @@ TEST(CommandLifetimeTest, ARunningTaskKeepsWhatItUsesAlive) {
     EXPECT_FALSE(state_alive.expired());
 
     release.set_value();
-    for (int i = 0; i < 2000 && !runner_alive.expired(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(context_gone.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_EQ(reply->answers, 1);
     EXPECT_EQ(reply->value, nlohmann::json((scratch / "game").string()).dump());
     // The task let go last, and the runner went with it, from the task's own thread.

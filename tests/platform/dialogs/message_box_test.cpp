@@ -44,7 +44,7 @@ DialogShownHook look_then_answer(Seen& seen, int response) {
 class MessageBoxTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (run under scripts/with-display)";
     }
 };
 

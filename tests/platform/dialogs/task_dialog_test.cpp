@@ -48,7 +48,7 @@ void click(GtkDialog* dialog, int link) {
 class TaskDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (run under scripts/with-display)";
     }
 };
 

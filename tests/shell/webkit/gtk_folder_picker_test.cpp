@@ -1,6 +1,6 @@
-// The GTK folder picker under a display (xvfb-run): the dialog is shown on the main thread
-// while the asking thread waits, and its answer, a cancel, or a shell that is gone reaches that
-// thread.
+// The GTK folder picker under a display (scripts/with-display): the dialog is shown on the main
+// thread while the asking thread waits, and its answer, a cancel, or a shell that is gone
+// reaches that thread.
 
 #include "shell/webkit/gtk_folder_picker.hpp"
 

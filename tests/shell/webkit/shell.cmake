@@ -13,12 +13,13 @@ add_executable(window_settings_test ${CMAKE_SOURCE_DIR}/tests/shell/webkit/windo
 target_include_directories(window_settings_test PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(window_settings_test PRIVATE zelvora_shell GTest::gtest GTest::gtest_main)
 add_test(NAME shell_window_settings
-  COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:window_settings_test>)
-set_tests_properties(shell_window_settings PROPERTIES TIMEOUT 180 RESOURCE_LOCK xvfb)
+  COMMAND ${ZELVORA_WITH_DISPLAY} --screen 1280x1024x24 $<TARGET_FILE:window_settings_test>)
+set_tests_properties(shell_window_settings PROPERTIES TIMEOUT 180)
 
-# The folder dialog needs a display: run under xvfb-run as one test.
+# The folder dialog needs a display: one run under Xvfb.
 add_executable(gtk_folder_picker_test ${CMAKE_SOURCE_DIR}/tests/shell/webkit/gtk_folder_picker_test.cpp)
 target_include_directories(gtk_folder_picker_test PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(gtk_folder_picker_test PRIVATE zelvora_shell GTest::gtest GTest::gtest_main)
-add_test(NAME gtk_folder_picker COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:gtk_folder_picker_test>)
-set_tests_properties(gtk_folder_picker PROPERTIES TIMEOUT 120 RESOURCE_LOCK xvfb)
+add_test(NAME gtk_folder_picker
+  COMMAND ${ZELVORA_WITH_DISPLAY} --screen 1280x1024x24 $<TARGET_FILE:gtk_folder_picker_test>)
+set_tests_properties(gtk_folder_picker PROPERTIES TIMEOUT 120)
