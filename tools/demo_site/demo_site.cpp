@@ -106,6 +106,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "demo site: the certificate in %s cannot be used\n", pki_dir.c_str());
         return 1;
     }
+    // A busy machine can leave a client unscheduled for seconds between the steps of its TLS
+    // handshake; the server's read limit also bounds the handshake, so a short one drops the
+    // connection under the client that thinks it is already connected.
+    server.set_read_timeout(60, 0);
+    server.set_write_timeout(60, 0);
     // The port must be ours alone: without SO_REUSEPORT (cpp-httplib's default) a second
     // listener on it is refused instead of sharing the connections with whatever holds it.
     server.set_socket_options([](int socket) {

@@ -266,7 +266,7 @@ TEST_F(HttpClientTest, WholeRequestLimitEndsASlowSteadyBody) {
 }
 
 TEST_F(HttpClientTest, ReadTimeoutCountsSilenceNotTotalTime) {
-    constexpr auto kLimit = 1500ms;
+    constexpr auto kLimit = 3000ms;
     struct Case {
         const char* path;
         ScriptedReply reply;
@@ -276,12 +276,12 @@ TEST_F(HttpClientTest, ReadTimeoutCountsSilenceNotTotalTime) {
     stall.stall_after_chunks = 2;  // silent for 30 s
     auto no_head = ScriptedReply::text(200, "late");
     no_head.head_delay = 30s;
-    // Longer in all than the limit, with every silence a fifteenth of it.
-    auto late_but_steady = trickle(20, 100ms);
+    // Longer in all than the limit, with every silence a thirtieth of it.
+    auto late_but_steady = trickle(40, 100ms);
     late_but_steady.head_delay = 100ms;
     const Case cases[] = {
-        {"/stall", stall, "operation timed out: no data received for 1500 ms"},
-        {"/no-head", no_head, "operation timed out: no response received within 1500 ms"},
+        {"/stall", stall, "operation timed out: no data received for 3000 ms"},
+        {"/no-head", no_head, "operation timed out: no response received within 3000 ms"},
         {"/late-but-steady", late_but_steady, std::nullopt},
     };
     server.route("/warm-up", ScriptedReply::text(200, "ok"));
