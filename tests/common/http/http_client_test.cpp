@@ -280,8 +280,8 @@ TEST_F(HttpClientTest, ReadTimeoutCountsSilenceNotTotalTime) {
     auto late_but_steady = trickle(40, 100ms);
     late_but_steady.head_delay = 100ms;
     const Case cases[] = {
-        {"/stall", stall, "operation timed out: no data received for 3000 ms"},
-        {"/no-head", no_head, "operation timed out: no response received within 3000 ms"},
+        {"/stall", stall, "operation timed out: no data received for 3 s"},
+        {"/no-head", no_head, "operation timed out: no response received within 3 s"},
         {"/late-but-steady", late_but_steady, std::nullopt},
     };
     server.route("/warm-up", ScriptedReply::text(200, "ok"));
