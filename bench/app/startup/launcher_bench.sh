@@ -37,7 +37,7 @@ build_launcher_bench() {
 start_display() {
   local number=$work/display-number
   : >"$number"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number" 2>"$work/xvfb.err" &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$number" 2>"$work/xvfb.err" &
   xvfb_pid=$!
   pids+=("$xvfb_pid")
   for _ in $(seq 400); do
