@@ -258,15 +258,40 @@ wait_state "a newer launcher is offered" "s.controls['launcher-update'].disabled
 screenshot 11-statistics-and-offer.png
 
 echo "# languages"
+# The top-level windows that are mapped now: the select's menu is one of its own.
+viewable_windows() {
+  xwininfo -root -children | awk '/^ +0x/ {print $1}' | while read -r id; do
+    xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && echo "$id"
+  done
+}
+# Waits (a minute at most) until a window that was not mapped before the press is mapped
+# (`menu_window`), or until that window is gone again.
+wait_menu_open() {  # WINDOWS_BEFORE
+  for _ in $(seq 600); do
+    menu_window=$(viewable_windows | grep -vxF -f <(printf '%s\n' "$1") | head -n1)
+    [ -n "$menu_window" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+wait_menu_closed() {
+  for _ in $(seq 600); do
+    xwininfo -id "$menu_window" 2>/dev/null | grep -q 'Map State: IsViewable' || return 0
+    sleep 0.1
+  done
+  return 1
+}
 # A press opens the select's menu; Escape closes it and leaves the select focused, where the
-# arrow keys move through UA, RU, EN. A press on the page's empty side then takes the focus
+# arrow keys move through UA, RU, EN. Each key waits for the menu to have opened or closed, so a
+# slow machine never sends one too early. A press on the page's empty side then takes the focus
 # ring off the select for the picture.
 for step in "ru Up" "uk Up" "en Down Down"; do
   read -r code keys <<<"$step"
+  before=$(viewable_windows)
   click language
-  sleep 0.5
+  wait_menu_open "$before" || not_ok "the language menu opens"
   xdotool key Escape
-  sleep 0.2
+  wait_menu_closed || not_ok "the language menu closes"
   begin_step
   xdotool key --delay 150 $keys
   wait_state "the page switches to $code" "s.lang === '$code'" 30
