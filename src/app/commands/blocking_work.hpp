@@ -3,7 +3,7 @@
 // game). Every task has a thread of its own (see TaskRunner), so the work runs right there; what
 // the work throws becomes the command's error text instead of ending the program.
 
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 
 #include <exception>
 #include <string>

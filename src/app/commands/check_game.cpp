@@ -6,7 +6,7 @@
 #include "app/commands/progress_events.hpp"
 #include "engine/catalogue/manifest_fetch.hpp"
 #include "engine/progress/patch_state.hpp"
-#include "platform/files/sentinels.hpp"
+#include "common/result/sentinels.hpp"
 
 namespace zelvora {
 

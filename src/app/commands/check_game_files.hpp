@@ -5,7 +5,7 @@
 #include "engine/progress/progress_sink.hpp"
 #include "engine/records/check_result.hpp"
 #include "engine/records/records.hpp"
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 
 #include <filesystem>
 #include <functional>

@@ -4,7 +4,7 @@
 #include "app/commands/operation_guard.hpp"
 #include "engine/game_folder/game_folder.hpp"
 #include "platform/files/io_error.hpp"
-#include "platform/files/sentinels.hpp"
+#include "common/result/sentinels.hpp"
 
 #include <sys/stat.h>
 

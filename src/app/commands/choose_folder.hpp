@@ -6,7 +6,7 @@
 #include "app/commands/command_answer.hpp"
 #include "app/commands/launcher_state.hpp"
 #include "platform/files/file_faults.hpp"
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 #include "shell/interfaces/folder_picker.hpp"
 
 #include <filesystem>

@@ -2,7 +2,7 @@
 // How a command's outcome becomes the answer to the page's call.
 
 #include "shell/interfaces/shell_interfaces.hpp"
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 
 #include <optional>
 #include <string>

@@ -3,7 +3,7 @@
 // a value of the wrong JSON type fails with a text that names the key, the command and the reason,
 // in the words of our JSON reader ("invalid type: floating point `1.5`, expected u64").
 
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 
 #include <nlohmann/json.hpp>
 

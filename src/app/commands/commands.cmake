@@ -21,5 +21,5 @@ zelvora_module(commands
     src/app/commands/dispatcher.cpp
   DEPS zelvora_shell_interfaces zelvora_game_folder zelvora_records zelvora_catalogue zelvora_check
        zelvora_update_run zelvora_progress zelvora_hashing zelvora_processes zelvora_platform
-       zelvora_release zelvora_launcher_stats zelvora_self_update
+       zelvora_release zelvora_launcher_stats zelvora_self_update zelvora_utf8
        nlohmann_json::nlohmann_json Threads::Threads)

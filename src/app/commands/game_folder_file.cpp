@@ -2,9 +2,9 @@
 
 #include "platform/files/anchored_path.hpp"
 #include "platform/files/temp_file.hpp"
-#include "platform/files/utf8.hpp"
+#include "common/text/utf8.hpp"
 #include "platform/files/unique_fd.hpp"
-#include "common/json/fd_byte_source.hpp"
+#include "platform/files/fd_byte_source.hpp"
 #include "common/json/json_reader.hpp"
 #include "common/json/json_text.hpp"
 

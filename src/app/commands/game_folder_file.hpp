@@ -5,7 +5,7 @@
 // remembered folder, silently, and the file is left as it is.
 
 #include "platform/files/file_faults.hpp"
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 
 #include <filesystem>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "app/commands/immediate_commands.hpp"
 
 #include "app/commands/site_pages.hpp"
-#include "platform/files/utf8.hpp"
+#include "common/text/utf8.hpp"
 #include "platform/files/file_metadata.hpp"
 #include "engine/game_folder/game_path.hpp"
 #include "common/json/json_text.hpp"

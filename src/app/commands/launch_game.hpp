@@ -8,7 +8,7 @@
 #include "app/commands/command_answer.hpp"
 #include "app/commands/launcher_state.hpp"
 #include "engine/records/check_result.hpp"
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 #include "platform/processes/process_starter.hpp"
 
 #include <cstddef>

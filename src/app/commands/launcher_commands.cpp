@@ -7,7 +7,7 @@
 #include "launcher/self_update/self_update.hpp"
 #include "launcher/self_update/system_executable_starter.hpp"
 #include "launcher/stats/launcher_stats.hpp"
-#include "platform/files/sentinels.hpp"
+#include "common/result/sentinels.hpp"
 
 #include <cstdio>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 // guards give the flag back when they end, on every path, a dropped task included.
 
 #include "app/commands/launcher_state.hpp"
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 
 #include <stop_token>
 #include <string>

@@ -2,7 +2,7 @@
 // Where task commands run. A task may block for minutes on the network or the disk, so the
 // production runner gives every task a thread of its own: no task waits for another to finish.
 
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 
 #include <functional>
 #include <list>

@@ -7,7 +7,7 @@
 #include "engine/progress/patch_state.hpp"
 #include "engine/update_run/update_environment.hpp"
 #include "engine/update_run/update_run.hpp"
-#include "platform/files/sentinels.hpp"
+#include "common/result/sentinels.hpp"
 
 namespace zelvora {
 

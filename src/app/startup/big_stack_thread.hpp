@@ -2,7 +2,7 @@
 // Runs one function on a new thread with a stack of a given size and waits for it. The main
 // thread's stack is smaller than what building the application context may need.
 
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 
 #include <cstddef>
 #include <functional>

@@ -2,7 +2,7 @@
 // Which game folder the launcher starts with: the remembered one, else its own folder when a
 // game client sits beside it, else the default folder below the data folder.
 
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 
 #include <filesystem>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 // The path of the running program file.
 
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 
 #include <filesystem>
 

@@ -5,7 +5,7 @@
 
 #include "app/commands/launcher_state.hpp"
 #include "shell/interfaces/shell_interfaces.hpp"
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 
 #include <filesystem>
 #include <memory>

@@ -2,7 +2,7 @@
 // What the web-view runtime gate needs from the system, so that its steps run the same over
 // the real desktop and over a test's fake.
 
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 
 #include <chrono>
 #include <cstdint>

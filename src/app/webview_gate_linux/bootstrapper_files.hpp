@@ -2,7 +2,7 @@
 // The POSIX steps around the bootstrapper: a private temporary folder, the program written
 // into it, run to its end, and the folder removed again.
 
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 
 #include <cstdint>
 #include <filesystem>

@@ -2,4 +2,4 @@
 zelvora_module(base64
   SOURCES
     src/common/base64/base64url.cpp
-  DEPS zelvora_platform)
+  DEPS zelvora_result)

@@ -2,7 +2,7 @@
 // Strict decoding of base64 with the URL-safe alphabet (RFC 4648 section 5) and no padding:
 // every text has exactly one decoding, so a signature or key cannot be written two ways.
 
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 
 #include <string>
 #include <string_view>

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/files/sentinels.hpp"
+#include "common/result/sentinels.hpp"
 #include "common/http/ca_bundle.hpp"
 #include "common/http/http_timeouts.hpp"
 #include "common/http/response_head_reader.hpp"

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 #include "common/http/http_client.hpp"
 
 namespace zelvora {

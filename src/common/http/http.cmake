@@ -14,5 +14,5 @@ zelvora_module(http
     src/common/http/http_timeouts.cpp
     src/common/http/response_head_reader.cpp
     src/common/http/ca_bundle.cpp
-  DEPS CURL::libcurl)
+  DEPS zelvora_result CURL::libcurl)
 zelvora_embed_files(zelvora_http ca_bundle SYMBOLS zelvora_ca_bundle "${ZELVORA_CA_BUNDLE}")

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 
 namespace zelvora {
 

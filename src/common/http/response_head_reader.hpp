@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 #include "common/http/http_client.hpp"
 
 namespace zelvora {

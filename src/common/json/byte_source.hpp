@@ -1,7 +1,7 @@
 #pragma once
 // Where a streaming reader's bytes come from, so a file and a test's fake look the same.
 
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 
 #include <cstddef>
 #include <span>

@@ -1,6 +1,6 @@
 #include "common/json/json_reader.hpp"
 
-#include "platform/files/utf8.hpp"
+#include "common/text/utf8.hpp"
 
 #include <bit>
 #include <charconv>

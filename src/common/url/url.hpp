@@ -15,7 +15,7 @@
 // ("sc://h/.." is "sc://h/"); and a label that UTS 46 CheckBidi or Punycode validation
 // refuses makes the host fail ("a" + U+05D0, "1" + U+05D0, U+0661 alone, "xn--ab-").
 
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 
 #include <cstdint>
 #include <optional>

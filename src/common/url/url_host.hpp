@@ -2,7 +2,7 @@
 // Host parsing of the URL Standard: bracketed IPv6, IPv4 in its many number forms,
 // domains through IDNA, and the opaque hosts of non-special schemes.
 
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 
 #include <string>
 #include <string_view>

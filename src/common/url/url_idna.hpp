@@ -1,7 +1,7 @@
 #pragma once
 // The URL Standard's "domain to ASCII" for hosts of special URLs.
 
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 
 #include <cstddef>
 #include <string>

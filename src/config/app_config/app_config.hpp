@@ -6,7 +6,7 @@
 #include "config/assets/asset_table.hpp"
 #include "config/assets/program_icon.hpp"
 #include "config/app_config/semver.hpp"
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 
 #include "build_config.hpp"
 

@@ -2,7 +2,7 @@
 // Semantic Versioning 2.0.0: parsing and precedence. The launcher's own version and the
 // versions of published releases go through the same parser, so they compare alike.
 
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 
 #include <compare>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "engine/records/records.hpp"
 #include "engine/catalogue/manifest_validation.hpp"
-#include "platform/files/sentinels.hpp"
+#include "common/result/sentinels.hpp"
 
 namespace zelvora {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // Downloads the catalogue from the site, reads it and validates it.
 
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 #include "engine/records/records.hpp"
 #include "engine/catalogue/site_settings.hpp"
 

@@ -3,7 +3,7 @@
 #include "engine/catalogue/byte_words.hpp"
 #include "engine/catalogue/path_hash_set.hpp"
 #include "engine/paths/path_rules.hpp"
-#include "platform/files/sentinels.hpp"
+#include "common/result/sentinels.hpp"
 #include "common/text/text_case.hpp"
 #include "common/url/url.hpp"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Judges a catalogue that has been read: everything the checks and the update run rely on.
 
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 #include "engine/records/records.hpp"
 
 #include <cstddef>

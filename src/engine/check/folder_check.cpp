@@ -2,7 +2,7 @@
 
 #include "platform/files/file_metadata.hpp"
 #include "platform/files/lock_file.hpp"
-#include "platform/files/sentinels.hpp"
+#include "common/result/sentinels.hpp"
 #include "engine/client_files/client_language.hpp"
 #include "engine/game_folder/game_folder.hpp"
 #include "engine/hashing/hash_file.hpp"

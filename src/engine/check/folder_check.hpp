@@ -4,7 +4,7 @@
 // for. Both find what the update must install and remove, and report progress while they run.
 
 #include "platform/files/file_faults.hpp"
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 #include "engine/game_folder/game_file_opener.hpp"
 #include "engine/records/check_result.hpp"
 #include "engine/progress/progress_sink.hpp"

@@ -1,6 +1,6 @@
 #include "engine/client_files/client_language.hpp"
 
-#include "platform/files/utf8.hpp"
+#include "common/text/utf8.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>

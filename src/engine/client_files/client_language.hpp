@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "platform/files/file_faults.hpp"
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 #include "engine/records/check_result.hpp"
 #include "engine/client_files/settings_files.hpp"
 

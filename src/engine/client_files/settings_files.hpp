@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/files/file_faults.hpp"
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 #include "engine/records/check_result.hpp"
 #include "engine/records/records.hpp"
 

@@ -16,7 +16,7 @@
 
 #include "platform/files/file_access.hpp"
 #include "platform/files/file_faults.hpp"
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 #include "platform/files/unique_fd.hpp"
 #include "engine/game_folder/game_path.hpp"
 

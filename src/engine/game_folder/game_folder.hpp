@@ -9,8 +9,8 @@
 #include "platform/files/file_faults.hpp"
 #include "platform/files/io_error.hpp"
 #include "platform/files/lock_file.hpp"
-#include "platform/files/result.hpp"
-#include "platform/files/sentinels.hpp"
+#include "common/result/result.hpp"
+#include "common/result/sentinels.hpp"
 #include "engine/game_folder/game_path.hpp"
 
 namespace zelvora {

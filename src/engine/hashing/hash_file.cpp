@@ -1,6 +1,6 @@
 #include "engine/hashing/hash_file.hpp"
 
-#include "platform/files/sentinels.hpp"
+#include "common/result/sentinels.hpp"
 
 #include <fcntl.h>
 

@@ -3,7 +3,7 @@
 // then by SHA-256, reading through one buffer with a cancellation test before every read.
 
 #include "platform/files/file_access.hpp"
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 #include "engine/game_folder/game_file_opener.hpp"
 #include "engine/game_folder/game_path.hpp"
 #include "engine/hashing/sha256.hpp"

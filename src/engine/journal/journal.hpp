@@ -8,7 +8,7 @@
 // writes each record followed by LF. The reader skips every line that is not a usable record.
 
 #include "platform/files/file_faults.hpp"
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 #include "engine/records/records.hpp"
 
 #include <filesystem>

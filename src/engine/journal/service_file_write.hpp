@@ -3,7 +3,7 @@
 // file beside it, which is flushed to stable storage and then moved over the file, so a reader
 // sees either the old file or the complete new one. The moved file is then hidden.
 
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 #include "engine/game_folder/game_path.hpp"
 
 #include <string>

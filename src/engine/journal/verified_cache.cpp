@@ -1,7 +1,7 @@
 #include "engine/journal/verified_cache.hpp"
 
 #include "platform/files/file_access.hpp"
-#include "common/json/fd_byte_source.hpp"
+#include "platform/files/fd_byte_source.hpp"
 #include "engine/game_folder/game_folder.hpp"
 #include "common/json/json_reader.hpp"
 #include "engine/catalogue/manifest_validation.hpp"

@@ -8,7 +8,7 @@
 // no line feed at the end.
 
 #include "platform/files/file_faults.hpp"
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 #include "common/json/byte_source.hpp"
 #include "engine/records/records.hpp"
 

@@ -1,6 +1,6 @@
 #include "engine/paths/path_rules.hpp"
 
-#include "platform/files/utf8.hpp"
+#include "common/text/utf8.hpp"
 #include "common/text/text_case.hpp"
 
 #include <algorithm>

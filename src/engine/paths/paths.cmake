@@ -1,3 +1,3 @@
 zelvora_module(paths
   SOURCES src/engine/paths/path_rules.cpp
-  DEPS zelvora_text zelvora_platform)
+  DEPS zelvora_text zelvora_utf8 zelvora_platform)

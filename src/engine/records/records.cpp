@@ -1,7 +1,7 @@
 #include "engine/records/records.hpp"
 
 #include "common/json/json_record.hpp"
-#include "platform/files/sentinels.hpp"
+#include "common/result/sentinels.hpp"
 
 #include <algorithm>
 #include <utility>

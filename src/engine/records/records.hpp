@@ -1,7 +1,7 @@
 #pragma once
 // The catalogue's records. A record holds exactly its fields: unknown keys are dropped when read.
 
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 #include "common/json/json_reader.hpp"
 
 #include <cstddef>

@@ -8,8 +8,8 @@
 #include "engine/journal/journal.hpp"
 #include "engine/records/check_result.hpp"
 #include "platform/files/file_faults.hpp"
-#include "platform/files/result.hpp"
-#include "platform/files/sentinels.hpp"
+#include "common/result/result.hpp"
+#include "common/result/sentinels.hpp"
 
 namespace zelvora {
 

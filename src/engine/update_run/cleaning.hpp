@@ -3,8 +3,8 @@
 // in the root once their current files exist, the legacy files, and the files the launcher
 // installed that left the catalogue, each of these only while it is still what was installed.
 
-#include "platform/files/result.hpp"
-#include "platform/files/sentinels.hpp"
+#include "common/result/result.hpp"
+#include "common/result/sentinels.hpp"
 #include "engine/records/check_result.hpp"
 #include "engine/progress/patch_state.hpp"
 #include "engine/progress/progress_sink.hpp"

@@ -4,8 +4,8 @@
 // out to hold it already.
 
 #include "platform/files/io_error.hpp"
-#include "platform/files/result.hpp"
-#include "platform/files/sentinels.hpp"
+#include "common/result/result.hpp"
+#include "common/result/sentinels.hpp"
 #include "platform/files/temp_file.hpp"
 #include "platform/files/unique_fd.hpp"
 #include "engine/records/check_result.hpp"

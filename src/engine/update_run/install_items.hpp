@@ -14,8 +14,8 @@
 // leaves what the one-by-one order leaves. A stop ends the run at once instead: the files still
 // waiting are dropped with their temporary files and fetched again by the next run.
 
-#include "platform/files/result.hpp"
-#include "platform/files/sentinels.hpp"
+#include "common/result/result.hpp"
+#include "common/result/sentinels.hpp"
 #include "engine/update_run/download.hpp"
 
 #include <chrono>

@@ -4,8 +4,8 @@
 // the folder's root removed in its cleaning phase once the current files exist.
 
 #include "platform/files/file_faults.hpp"
-#include "platform/files/result.hpp"
-#include "platform/files/sentinels.hpp"
+#include "common/result/result.hpp"
+#include "common/result/sentinels.hpp"
 #include "engine/client_files/settings_files.hpp"
 
 #include <array>

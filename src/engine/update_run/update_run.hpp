@@ -5,8 +5,8 @@
 // needed file from the download sources, removes what must go, then compacts the journal and
 // writes the verified-hash cache.
 
-#include "platform/files/result.hpp"
-#include "platform/files/sentinels.hpp"
+#include "common/result/result.hpp"
+#include "common/result/sentinels.hpp"
 #include "engine/records/check_result.hpp"
 #include "engine/progress/progress_sink.hpp"
 #include "engine/catalogue/site_settings.hpp"

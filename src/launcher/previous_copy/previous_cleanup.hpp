@@ -4,7 +4,7 @@
 // old program has let go of the launcher lock, trying again for about 30 seconds.
 
 #include "platform/files/file_faults.hpp"
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 
 #include <chrono>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // SHA-256 and an Ed25519 signature over those three values.
 
 #include "common/json/json_reader.hpp"
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 
 #include <cstdint>
 #include <string>

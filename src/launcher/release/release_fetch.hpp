@@ -4,7 +4,7 @@
 
 #include "launcher/release/launcher_site.hpp"
 #include "launcher/release/release.hpp"
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 
 #include <optional>
 

@@ -3,7 +3,7 @@
 // and its Ed25519 verification (RFC 8032, pure Ed25519) against the built-in public key.
 
 #include "launcher/release/release.hpp"
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 
 #include <string>
 #include <string_view>

@@ -1,7 +1,7 @@
 #pragma once
 // Where the running launcher executable is.
 
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 
 #include <filesystem>
 

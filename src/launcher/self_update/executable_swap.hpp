@@ -10,7 +10,7 @@
 // the previous-copy name and the new file moved into its place, with the same roll-back.
 
 #include "platform/files/anchored_path.hpp"
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 #include "platform/files/temp_file.hpp"
 #include "platform/files/unique_fd.hpp"
 

@@ -2,7 +2,7 @@
 // Starting the new launcher executable. The system's starter sits behind an interface; the
 // retry with elevation when the system demands it is portable and tested with a fake.
 
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 
 #include <filesystem>
 #include <string>

@@ -8,4 +8,4 @@ zelvora_module(self_update
     src/launcher/self_update/system_executable_starter.cpp
     src/launcher/self_update/executable_swap.cpp
     src/launcher/self_update/self_update.cpp
-  DEPS zelvora_release zelvora_hashing zelvora_processes zelvora_platform)
+  DEPS zelvora_release zelvora_hashing zelvora_processes zelvora_utf8 zelvora_platform)

@@ -6,7 +6,7 @@
 #include "launcher/release/launcher_site.hpp"
 #include "launcher/self_update/process_start.hpp"
 #include "platform/files/file_faults.hpp"
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 
 #include <filesystem>
 #include <functional>

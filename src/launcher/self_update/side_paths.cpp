@@ -1,6 +1,6 @@
 #include "launcher/self_update/side_paths.hpp"
 
-#include "platform/files/utf8.hpp"
+#include "common/text/utf8.hpp"
 
 namespace zelvora {
 

@@ -2,7 +2,7 @@
 // The two files that live beside the launcher executable: the lock that orders self-updates
 // between processes, and the previous copy that a self-update leaves behind.
 
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 
 #include <filesystem>
 #include <string_view>

@@ -2,7 +2,7 @@
 // The launcher_stats command: the site's server statistics as the page's JSON object.
 
 #include "launcher/release/launcher_site.hpp"
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 
 #include <cstdint>
 #include <string>

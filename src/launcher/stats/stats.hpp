@@ -3,7 +3,7 @@
 // page unchanged in meaning, always with the same five keys.
 
 #include "common/json/json_reader.hpp"
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 // Opening an address in the user's default browser.
 
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 
 #include <string_view>
 

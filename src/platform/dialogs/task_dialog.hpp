@@ -3,7 +3,7 @@
 // a footer, in a modal window with no owner.
 
 #include "platform/dialogs/dialog_shown_hook.hpp"
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 
 #include <cstdint>
 #include <span>

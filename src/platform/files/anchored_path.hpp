@@ -10,7 +10,7 @@
 
 #include "platform/files/file_faults.hpp"
 #include "platform/files/io_error.hpp"
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 #include "platform/files/unique_fd.hpp"
 
 namespace zelvora {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/files/io_error.hpp"
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 
 namespace zelvora {
 

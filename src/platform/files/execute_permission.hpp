@@ -7,7 +7,7 @@
 
 #include "platform/files/anchored_path.hpp"
 #include "platform/files/io_error.hpp"
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 
 namespace zelvora {
 

@@ -1,7 +1,7 @@
 #pragma once
 // A failed file operation, classified once here so that no caller ever compares a raw errno.
 
-#include "platform/files/sentinels.hpp"
+#include "common/result/sentinels.hpp"
 
 #include <string>
 

@@ -11,5 +11,6 @@ zelvora_module(platform
     src/platform/files/hide_file.cpp
     src/platform/files/lock_file.cpp
     src/platform/files/temp_file.cpp
-    src/platform/files/utf8.cpp
+    src/platform/files/fd_byte_source.cpp
+  DEPS zelvora_result zelvora_json
 )

@@ -1,7 +1,7 @@
 #pragma once
 // Starting a program as a child process and noticing, without waiting, that it has ended.
 
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 
 #include <filesystem>
 #include <memory>

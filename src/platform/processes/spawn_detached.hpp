@@ -2,7 +2,7 @@
 // Starting a program that this process does not wait for.
 
 #include "platform/files/io_error.hpp"
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 
 #include <filesystem>
 

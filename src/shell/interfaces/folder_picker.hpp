@@ -2,7 +2,7 @@
 // The system's folder dialog, as the commands see it. The window shell shows it on its main
 // thread; the command that asks waits on a worker thread. Tests use a fake.
 
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 
 #include <filesystem>
 #include <optional>

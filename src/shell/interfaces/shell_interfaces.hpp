@@ -2,7 +2,7 @@
 // What the program asks of the window shell, as interfaces: the shell on WebKitGTK implements
 // them, tests use fakes. Nothing here includes a GUI header.
 
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -4,7 +4,7 @@
 // a resolved value or a rejection with the error text.
 
 #include "config/app_config/app_config.hpp"
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 
 #include <nlohmann/json.hpp>
 

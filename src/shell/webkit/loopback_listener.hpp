@@ -8,7 +8,7 @@
 // connection whose request has not arrived whole in time is shut down. Accepted connections
 // are handed to the HTTP server, which reads and answers them.
 
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 #include "shell/webkit/connection_limits.hpp"
 
 #include <cstddef>

@@ -6,7 +6,7 @@
 // neither decoding nor writing megabytes of video into a socket ever holds up the main thread,
 // which draws the window.
 
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 #include "shell/webkit/connection_limits.hpp"
 #include "shell/webkit/file_opener.hpp"
 #include "shell/webkit/page_request.hpp"

@@ -3,7 +3,7 @@
 // holds "game-folder.json") and the data folder (the default game folder, the web view's
 // storage). Nothing is created here.
 
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 
 #include <filesystem>
 #include <string_view>

@@ -11,7 +11,7 @@
 #include "app/commands/update_game.hpp"
 #include "engine/catalogue/manifest_validation.hpp"
 #include "engine/update_run/update_run_fixture.hpp"
-#include "platform/files/sentinels.hpp"
+#include "common/result/sentinels.hpp"
 
 #include <nlohmann/json.hpp>
 

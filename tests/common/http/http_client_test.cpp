@@ -13,7 +13,7 @@
 #include <stop_token>
 #include <thread>
 
-#include "platform/files/sentinels.hpp"
+#include "common/result/sentinels.hpp"
 #include "support/https_test_server.hpp"
 #include "support/test_pki.hpp"
 #include "common/http/ca_bundle.hpp"

@@ -1,6 +1,6 @@
 #include "engine/records/records.hpp"
 
-#include "common/json/fd_byte_source.hpp"
+#include "platform/files/fd_byte_source.hpp"
 #include "common/json/json_test_source.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/files/utf8.hpp"
+#include "common/text/utf8.hpp"
 
 namespace zelvora {
 

@@ -1,4 +1,4 @@
-#include "platform/files/result.hpp"
+#include "common/result/result.hpp"
 
 #include <gtest/gtest.h>
 

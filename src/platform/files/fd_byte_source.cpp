@@ -1,4 +1,4 @@
-#include "common/json/fd_byte_source.hpp"
+#include "platform/files/fd_byte_source.hpp"
 
 #include "platform/files/file_access.hpp"
 

@@ -1,1 +1,0 @@
-zelvora_test(result SOURCES tests/platform/files/result_test.cpp)
