@@ -15,7 +15,7 @@
 #include "config/app_config/app_config.hpp"
 #include "config/assets/content_policy.hpp"
 #include "app/entry/run_app.hpp"
-#include "shell/webkit/asset_page_files.hpp"
+#include "shell/page_server/asset_page_files.hpp"
 
 #include <glib.h>
 

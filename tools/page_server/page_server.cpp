@@ -10,8 +10,8 @@
 
 #include "config/app_config/app_config.hpp"
 #include "config/assets/asset_table.hpp"
-#include "shell/webkit/asset_page_files.hpp"
-#include "shell/webkit/loopback_server.hpp"
+#include "shell/page_server/asset_page_files.hpp"
+#include "shell/page_server/loopback_server.hpp"
 
 #include "build_config.hpp"
 

@@ -22,7 +22,7 @@
 
 #include "app/entry/run_app.hpp"
 #include "config/app_config/app_config.hpp"
-#include "shell/webkit/asset_page_files.hpp"
+#include "shell/page_server/asset_page_files.hpp"
 
 #include <cmath>
 #include <cstdio>

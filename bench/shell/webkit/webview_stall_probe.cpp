@@ -10,7 +10,7 @@
 #include "app/entry/run_app.hpp"
 #include "config/app_config/app_config.hpp"
 #include "config/assets/asset_table.hpp"
-#include "shell/webkit/asset_page_files.hpp"
+#include "shell/page_server/asset_page_files.hpp"
 
 #include <glib.h>
 

@@ -2,7 +2,7 @@
 
 #include "app/commands/blocking_work.hpp"
 #include "app/commands/command_context.hpp"
-#include "app/commands/operation_guard.hpp"
+#include "app/state/operation_guard.hpp"
 #include "app/commands/progress_events.hpp"
 #include "engine/catalogue/manifest_fetch.hpp"
 #include "engine/progress/patch_state.hpp"

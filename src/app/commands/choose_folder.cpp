@@ -1,7 +1,7 @@
 #include "app/commands/choose_folder.hpp"
 
-#include "app/commands/game_folder_file.hpp"
-#include "app/commands/operation_guard.hpp"
+#include "app/state/game_folder_file.hpp"
+#include "app/state/operation_guard.hpp"
 #include "engine/game_folder/game_folder.hpp"
 #include "platform/files/io_error.hpp"
 #include "common/result/sentinels.hpp"

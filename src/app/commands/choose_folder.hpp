@@ -4,7 +4,7 @@
 // the cached check result, which belonged to the previous folder.
 
 #include "app/commands/command_answer.hpp"
-#include "app/commands/launcher_state.hpp"
+#include "app/state/launcher_state.hpp"
 #include "platform/files/file_faults.hpp"
 #include "common/result/result.hpp"
 #include "shell/interfaces/folder_picker.hpp"

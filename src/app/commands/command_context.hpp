@@ -6,7 +6,7 @@
 #include "app/commands/check_game_files.hpp"
 #include "app/commands/command_table.hpp"
 #include "app/commands/launcher_commands.hpp"
-#include "app/commands/launcher_state.hpp"
+#include "app/state/launcher_state.hpp"
 #include "app/commands/task_runner.hpp"
 #include "engine/catalogue/site_settings.hpp"
 #include "engine/check/folder_check.hpp"

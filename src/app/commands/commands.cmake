@@ -1,10 +1,7 @@
-# Shared state, busy guard, the remembered game folder, the task runner, the command dispatcher
-# with its immediate commands, and the game commands (check, update, launch, folder choice).
+# The task runner, the command dispatcher with its one table of commands, the immediate commands
+# and the game commands (check, update, launch, folder choice).
 zelvora_module(commands
   SOURCES
-    src/app/commands/launcher_state.cpp
-    src/app/commands/operation_guard.cpp
-    src/app/commands/game_folder_file.cpp
     src/app/commands/task_runner.cpp
     src/app/commands/site_pages.cpp
     src/app/commands/command_answer.cpp
@@ -19,7 +16,7 @@ zelvora_module(commands
     src/app/commands/launcher_commands.cpp
     src/app/commands/command_table.cpp
     src/app/commands/dispatcher.cpp
-  DEPS zelvora_shell_interfaces zelvora_game_folder zelvora_records zelvora_catalogue zelvora_check
+  DEPS zelvora_app_state zelvora_shell_interfaces zelvora_game_folder zelvora_records zelvora_catalogue zelvora_check
        zelvora_update_run zelvora_progress zelvora_hashing zelvora_processes zelvora_platform
        zelvora_release zelvora_launcher_stats zelvora_self_update zelvora_utf8
        nlohmann_json::nlohmann_json Threads::Threads)

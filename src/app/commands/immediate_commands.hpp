@@ -3,7 +3,7 @@
 // shared state, never the busy flag, so they work while a long operation runs.
 
 #include "app/commands/command_answer.hpp"
-#include "app/commands/launcher_state.hpp"
+#include "app/state/launcher_state.hpp"
 #include "shell/interfaces/shell_interfaces.hpp"
 #include "platform/browser/browser.hpp"
 

@@ -1,6 +1,6 @@
 #include "app/commands/launch_game.hpp"
 
-#include "app/commands/operation_guard.hpp"
+#include "app/state/operation_guard.hpp"
 #include "engine/game_folder/game_path.hpp"
 #include "engine/hashing/hash_file.hpp"
 #include "platform/files/execute_permission.hpp"

@@ -6,7 +6,7 @@
 // game. The launcher never ends a game; it only counts and forgets them.
 
 #include "app/commands/command_answer.hpp"
-#include "app/commands/launcher_state.hpp"
+#include "app/state/launcher_state.hpp"
 #include "engine/records/check_result.hpp"
 #include "common/result/result.hpp"
 #include "platform/processes/process_starter.hpp"

@@ -1,6 +1,6 @@
 #include "app/commands/launcher_commands.hpp"
 
-#include "app/commands/operation_guard.hpp"
+#include "app/state/operation_guard.hpp"
 #include "engine/catalogue/site_settings.hpp"
 #include "launcher/release/release_fetch.hpp"
 #include "launcher/self_update/executable_path.hpp"

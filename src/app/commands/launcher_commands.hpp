@@ -3,7 +3,7 @@
 // self-update. Their work lives in src/launcher; these bodies add what the commands share.
 
 #include "app/commands/command_answer.hpp"
-#include "app/commands/launcher_state.hpp"
+#include "app/state/launcher_state.hpp"
 #include "launcher/release/launcher_site.hpp"
 #include "launcher/self_update/process_start.hpp"
 #include "platform/files/file_faults.hpp"

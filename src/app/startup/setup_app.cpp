@@ -2,7 +2,7 @@
 
 #include "config/app_config/app_config.hpp"
 #include "app/startup/game_folder_choice.hpp"
-#include "app/commands/game_folder_file.hpp"
+#include "app/state/game_folder_file.hpp"
 #include "platform/files/io_error.hpp"
 #include "engine/game_folder/game_folder.hpp"
 

@@ -3,7 +3,7 @@
 // before the event loop. It sizes, places and zooms the window, chooses the game folder, hands
 // the shared state to the shell and only then shows the window.
 
-#include "app/commands/launcher_state.hpp"
+#include "app/state/launcher_state.hpp"
 #include "shell/interfaces/shell_interfaces.hpp"
 #include "common/result/result.hpp"
 

@@ -1,10 +1,10 @@
 #include "shell/webkit/shell.hpp"
 
-#include "shell/webkit/asset_page_files.hpp"
-#include "shell/webkit/gtk_folder_picker.hpp"
-#include "shell/webkit/user_folders.hpp"
-#include "shell/webkit/window_icon.hpp"
-#include "shell/webkit/window_settings.hpp"
+#include "shell/page_server/asset_page_files.hpp"
+#include "shell/window/gtk_folder_picker.hpp"
+#include "shell/window/user_folders.hpp"
+#include "shell/window/window_icon.hpp"
+#include "shell/window/window_settings.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>

@@ -6,10 +6,10 @@
 #include "config/app_config/app_config.hpp"
 #include "shell/interfaces/shell_interfaces.hpp"
 #include "shell/interfaces/folder_picker.hpp"
-#include "shell/webkit/loopback_server.hpp"
-#include "shell/webkit/exit_requester.hpp"
-#include "shell/webkit/main_queue.hpp"
-#include "shell/webkit/web_bridge.hpp"
+#include "shell/page_server/loopback_server.hpp"
+#include "shell/window/exit_requester.hpp"
+#include "shell/window/main_queue.hpp"
+#include "shell/bridge/web_bridge.hpp"
 
 #include <filesystem>
 #include <memory>

@@ -3,7 +3,7 @@
 
 #include "app/commands/game_commands_fixture.hpp"
 
-#include "app/commands/operation_guard.hpp"
+#include "app/state/operation_guard.hpp"
 #include "engine/game_folder/game_folder.hpp"
 
 #include <chrono>

@@ -4,8 +4,8 @@
 
 #include "app/commands/game_commands_fixture.hpp"
 
-#include "app/commands/game_folder_file.hpp"
-#include "app/commands/operation_guard.hpp"
+#include "app/state/game_folder_file.hpp"
+#include "app/state/operation_guard.hpp"
 
 namespace zelvora::testing {
 namespace {

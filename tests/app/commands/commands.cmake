@@ -1,5 +1,3 @@
-zelvora_test(launcher_state SOURCES tests/app/commands/launcher_state_test.cpp DEPS zelvora_commands)
-zelvora_test(game_folder_file SOURCES tests/app/commands/game_folder_file_test.cpp DEPS zelvora_commands)
 zelvora_test(dispatcher SOURCES tests/app/commands/dispatcher_test.cpp DEPS zelvora_commands)
 zelvora_test(game_commands
   SOURCES

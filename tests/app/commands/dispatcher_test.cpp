@@ -5,7 +5,7 @@
 
 #include "app/commands/command_answer.hpp"
 #include "app/commands/immediate_commands.hpp"
-#include "app/commands/operation_guard.hpp"
+#include "app/state/operation_guard.hpp"
 #include "app/commands/site_pages.hpp"
 #include "platform/files/file_test_support.hpp"
 

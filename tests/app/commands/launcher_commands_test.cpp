@@ -3,7 +3,7 @@
 
 #include "app/commands/dispatcher.hpp"
 
-#include "app/commands/operation_guard.hpp"
+#include "app/state/operation_guard.hpp"
 #include "launcher/support/release_signer.hpp"
 #include "platform/files/file_test_support.hpp"
 #include "support/https_test_server.hpp"

@@ -4,7 +4,7 @@
 
 #include "app/commands/game_commands_fixture.hpp"
 
-#include "app/commands/operation_guard.hpp"
+#include "app/state/operation_guard.hpp"
 
 namespace zelvora::testing {
 namespace {

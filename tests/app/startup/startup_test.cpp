@@ -2,7 +2,7 @@
 // thread and the start-up error text.
 
 #include "app/startup/big_stack_thread.hpp"
-#include "app/commands/game_folder_file.hpp"
+#include "app/state/game_folder_file.hpp"
 #include "app/startup/setup_app.hpp"
 #include "app/startup/startup_error.hpp"
 #include "platform/files/file_test_support.hpp"

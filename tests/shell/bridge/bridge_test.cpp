@@ -1,0 +1,210 @@
+// The bridge's messages, envelopes and listener bookkeeping, the origin test, and the order of
+// the main-thread queue that carries answers and events.
+
+#include "shell/bridge/bridge_protocol.hpp"
+#include "shell/bridge/bridge_scripts.hpp"
+#include "shell/window/main_queue.hpp"
+#include "shell/bridge/web_bridge.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace zelvora {
+namespace {
+
+using Json = nlohmann::json;
+
+TEST(BridgeMessage, ReadsCommandsAndShellOperations) {
+    auto command = parse_bridge_message(
+        R"({"origin":"http://127.0.0.1:5","kind":"invoke","name":"check_game","args":"{\"latest\":true}"})");
+    ASSERT_TRUE(command) << command.error();
+    EXPECT_EQ(command->origin, "http://127.0.0.1:5");
+    EXPECT_EQ(command->kind, BridgeMessage::Kind::Command);
+    EXPECT_EQ(command->name, "check_game");
+    EXPECT_EQ(command->args, Json({{"latest", true}}));
+
+    auto operation = parse_bridge_message(R"({"origin":"o","kind":"shell","name":"listen","args":"null"})");
+    ASSERT_TRUE(operation);
+    EXPECT_EQ(operation->kind, BridgeMessage::Kind::ShellOperation);
+    EXPECT_TRUE(operation->args.is_null());
+}
+
+TEST(BridgeMessage, RefusesWhatTheBridgeScriptNeverSends) {
+    for (const char* text : {
+             "", "null", "[]", "{}", R"({"origin":"o","kind":"invoke","name":"x"})",
+             R"({"origin":1,"kind":"invoke","name":"x","args":"{}"})",
+             R"({"origin":"o","kind":"emit","name":"x","args":"{}"})",
+             R"({"origin":"o","kind":"invoke","name":"x","args":{}})",
+             R"({"origin":"o","kind":"invoke","name":"x","args":"{"})",
+         }) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(parse_bridge_message(text));
+    }
+}
+
+TEST(BridgeEnvelope, CarriesAValueOrAPlainErrorText) {
+    EXPECT_EQ(Json::parse(answer_envelope(R"({"phase":"ready"})")), Json({{"ok", {{"phase", "ready"}}}}));
+    EXPECT_EQ(Json::parse(answer_envelope("null")), Json({{"ok", nullptr}}));
+    EXPECT_EQ(Json::parse(error_envelope("Джерело недоступне.")), Json({{"error", "Джерело недоступне."}}));
+    // An OS error naming a file whose name is not UTF-8 still reaches the page.
+    EXPECT_EQ(Json::parse(error_envelope("bad \xff name")), Json({{"error", "bad \xef\xbf\xbd name"}}));
+}
+
+TEST(ListenerRegistry, KnowsWhichEventsHaveListeners) {
+    ListenerRegistry listeners;
+    EXPECT_FALSE(listeners.has_listener("patch-progress"));
+    listeners.add("patch-progress", 1);
+    listeners.add("patch-progress", 2);
+    listeners.remove("patch-progress", 1);
+    EXPECT_TRUE(listeners.has_listener("patch-progress"));
+    listeners.remove("patch-progress", 2);
+    listeners.remove("other", 7);
+    EXPECT_FALSE(listeners.has_listener("patch-progress"));
+    listeners.add("patch-progress", 3);
+    listeners.clear();
+    EXPECT_FALSE(listeners.has_listener("patch-progress"));
+
+    auto args = parse_listener_args(Json({{"event", "patch-progress"}, {"id", 4}}));
+    ASSERT_TRUE(args);
+    EXPECT_EQ(args->event, "patch-progress");
+    EXPECT_EQ(args->id, 4u);
+    EXPECT_FALSE(parse_listener_args(Json({{"event", "e"}, {"id", -1}})));
+    EXPECT_FALSE(parse_listener_args(Json({{"event", 3}, {"id", 1}})));
+    EXPECT_FALSE(parse_listener_args(nullptr));
+}
+
+TEST(ShellOperations, OnlyListeningAndDraggingAreGrantedAndOnlyToTheMainWindow) {
+    const PagePermissions permissions = page_permissions();
+    for (std::string_view operation : {"listen", "unlisten", "start_dragging"}) {
+        SCOPED_TRACE(std::string(operation));
+        EXPECT_TRUE(shell_operation_granted(permissions, operation, "main"));
+        EXPECT_FALSE(shell_operation_granted(permissions, operation, "other"));
+    }
+    for (std::string_view operation : {"close", "minimize", "show", "hide", "maximize", "set_title",
+                                       "set_size", "set_position", "emit", "open", "Listen", ""}) {
+        SCOPED_TRACE(std::string(operation));
+        EXPECT_FALSE(shell_operation_granted(permissions, operation, "main"));
+    }
+    EXPECT_FALSE(shell_operation_granted(PagePermissions{}, "listen", "main"));
+}
+
+TEST(OwnUrl, AcceptsTheOriginAndPathsBelowItOnly) {
+    const std::string origin = "http://127.0.0.1:41763";
+    EXPECT_TRUE(is_own_url(origin, origin));
+    EXPECT_TRUE(is_own_url(origin, origin + "/"));
+    EXPECT_TRUE(is_own_url(origin, origin + "/index.html?x#y"));
+    EXPECT_FALSE(is_own_url(origin, "http://127.0.0.1:417634/"));
+    EXPECT_FALSE(is_own_url(origin, "http://127.0.0.1:41763.evil.example/"));
+    EXPECT_FALSE(is_own_url(origin, "http://127.0.0.1:41763@evil.example/"));
+    EXPECT_FALSE(is_own_url(origin, "https://127.0.0.1:41763/"));
+    EXPECT_FALSE(is_own_url(origin, "file:///etc/passwd"));
+    EXPECT_FALSE(is_own_url(origin, "http://127.0.0.1:4176"));
+}
+
+TEST(BridgeScripts, NameTheAgreedObjectAttributeAndChannel) {
+    const std::string page = page_bridge_script("__ZELVORA__");
+    EXPECT_NE(page.find("\"__ZELVORA__\""), std::string::npos);
+    EXPECT_NE(page.find(std::string("\"") + std::string(kDragRegionAttribute) + "\""), std::string::npos);
+    // Every placeholder is filled, in both scripts.
+    EXPECT_EQ(page.find("@@"), std::string::npos);
+    // The page side never sees the native handler; only the isolated side does.
+    EXPECT_EQ(page.find("messageHandlers"), std::string::npos);
+    const std::string isolated = isolated_bridge_script();
+    EXPECT_NE(isolated.find("messageHandlers"), std::string::npos);
+    EXPECT_NE(isolated.find(std::string("\"") + std::string(kBridgeHandlerName) + "\""), std::string::npos);
+    EXPECT_NE(isolated.find(std::string("\"") + std::string(kBridgeDeliverFunction) + "\""), std::string::npos);
+    EXPECT_EQ(isolated.find("@@"), std::string::npos);
+}
+
+// Drains the default context until `count` jobs ran.
+void run_until(const std::atomic<int>& ran, int count) {
+    while (ran.load() < count) g_main_context_iteration(nullptr, TRUE);
+}
+
+TEST(MainQueue, RunsJobsFromManyThreadsOnTheMainThreadInPostingOrderPerThread) {
+    MainQueue queue;
+    constexpr int kThreads = 4;
+    constexpr int kJobs = 500;
+    std::vector<std::vector<int>> seen(kThreads);
+    std::atomic<int> ran{0};
+    const auto main_thread = std::this_thread::get_id();
+    std::atomic<bool> off_main{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kJobs; ++i) {
+                queue.post([&, t, i] {
+                    if (std::this_thread::get_id() != main_thread) off_main = true;
+                    seen[t].push_back(i);
+                    ++ran;
+                });
+            }
+        });
+    }
+    run_until(ran, kThreads * kJobs);
+    for (auto& thread : threads) thread.join();
+    EXPECT_FALSE(off_main);
+    for (int t = 0; t < kThreads; ++t) {
+        ASSERT_EQ(seen[t].size(), static_cast<std::size_t>(kJobs));
+        for (int i = 0; i < kJobs; ++i) ASSERT_EQ(seen[t][i], i);
+    }
+}
+
+TEST(MainQueue, JobsPostedFromAJobRunAfterItAndJobsAfterTheQueueIsGoneAreDropped) {
+    std::vector<int> order;
+    std::atomic<int> ran{0};
+    MainQueue::Poster poster;
+    {
+        MainQueue queue;
+        poster = queue.poster();
+        queue.post([&] {
+            order.push_back(1);
+            queue.post([&] {
+                order.push_back(3);
+                ++ran;
+            });
+            ++ran;
+        });
+        queue.post([&] {
+            order.push_back(2);
+            ++ran;
+        });
+        run_until(ran, 3);
+        queue.post([&] { order.push_back(99); });  // never runs: the queue is destroyed first
+    }
+    poster.post([&] { order.push_back(100); });
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+// A job that runs a nested main loop (as a modal dialog does): the jobs behind it run inside
+// that loop in their order, and a job posted meanwhile never overtakes them.
+TEST(MainQueue, NestedMainLoopKeepsTheOrder) {
+    MainQueue queue;
+    std::vector<int> order;
+    std::atomic<int> ran{0};
+    queue.post([&] {
+        order.push_back(1);
+        queue.post([&] {
+            order.push_back(4);
+            ++ran;
+        });
+        while (ran.load() < 3) g_main_context_iteration(nullptr, TRUE);  // the "dialog"
+        ++ran;
+    });
+    for (int n : {2, 3}) {
+        queue.post([&, n] {
+            order.push_back(n);
+            ++ran;
+        });
+    }
+    run_until(ran, 4);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
+}
+
+}  // namespace
+}  // namespace zelvora

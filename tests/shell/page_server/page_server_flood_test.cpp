@@ -1,0 +1,316 @@
+// The page server against clients that take its connections and never finish a request: any
+// local process can reach the page's port, and the window depends on the server for its video
+// ranges and for its reload after a web-process crash.
+
+#include "shell/page_server/loopback_server.hpp"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace zelvora {
+namespace {
+
+using namespace std::chrono_literals;
+
+class OnePageFiles final : public PageFiles {
+public:
+    std::optional<ServedFile> open(std::string_view url_path) override {
+        if (url_path != "/index.html") return std::nullopt;
+        const std::string_view text = "<!doctype html><title>t</title>";
+        return ServedFile{std::make_shared<const std::vector<std::uint8_t>>(text.begin(), text.end()), "text/html",
+                          std::nullopt};
+    }
+};
+
+// A client socket, closed when dropped.
+class ClientSocket {
+public:
+    ClientSocket() = default;
+    explicit ClientSocket(int fd) : fd_(fd) {}
+    ClientSocket(ClientSocket&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    ClientSocket& operator=(ClientSocket&& other) noexcept {
+        if (this != &other) {
+            reset();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    ~ClientSocket() { reset(); }
+    void reset() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    int fd() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+// A connection to the server; connecting and every read give up after `limit`, so a server that
+// no longer accepts fails the test instead of hanging it.
+ClientSocket connect_to(std::uint16_t port, std::chrono::seconds limit = 20s) {
+    ClientSocket client(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!client.valid()) return client;
+    const timeval timeout{static_cast<time_t>(limit.count()), 0};
+    ::setsockopt(client.fd(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(client.fd(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);  // connect too
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    if (::connect(client.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) client.reset();
+    return client;
+}
+
+bool send_text(const ClientSocket& client, std::string_view text) {
+    return ::send(client.fd(), text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+}
+
+std::string request_for(std::uint16_t port, bool keep_alive) {
+    return "GET /index.html HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" +
+           (keep_alive ? "" : "Connection: close\r\n") + "\r\n";
+}
+
+// Reads one whole answer to a request for the one page; gives its status code, or 0.
+int read_answer(const ClientSocket& client) {
+    std::string reply;
+    char buffer[4096];
+    while (true) {
+        const std::size_t head_end = reply.find("\r\n\r\n");
+        if (head_end != std::string::npos && reply.size() >= head_end + 4 + 31) break;  // the page is 31 bytes
+        const ssize_t got = ::recv(client.fd(), buffer, sizeof buffer, 0);
+        if (got <= 0) break;
+        reply.append(buffer, static_cast<std::size_t>(got));
+    }
+    if (reply.size() < 12 || !reply.starts_with("HTTP/1.")) return 0;
+    return std::atoi(reply.c_str() + 9);
+}
+
+// `count` connections that each send half a request and wait; fewer when one fails.
+std::vector<ClientSocket> half_requests(std::uint16_t port, int count) {
+    std::vector<ClientSocket> clients;
+    for (int i = 0; i < count; ++i) {
+        ClientSocket client = connect_to(port);
+        if (!client.valid() || !send_text(client, "GET /index.html HTTP/1.1\r\nHost: 127.0")) break;
+        clients.push_back(std::move(client));
+    }
+    return clients;
+}
+
+// One request on a connection of its own: the status code of the answer, or 0.
+int status_of_new_request(std::uint16_t port) {
+    ClientSocket client = connect_to(port);
+    if (!client.valid() || !send_text(client, request_for(port, false))) return 0;
+    return read_answer(client);
+}
+
+// True once the server has closed the connection (end of stream or reset).
+bool closed_by_server(const ClientSocket& client) {
+    char byte;
+    while (true) {
+        const ssize_t got = ::recv(client.fd(), &byte, 1, 0);
+        if (got == 0) return true;
+        if (got < 0) return errno == ECONNRESET;
+        // An answer before the close is fine; read on to the end.
+    }
+}
+
+// Lowers the soft limit on open descriptors for the life of the object.
+class DescriptorLimit {
+public:
+    explicit DescriptorLimit(rlim_t soft) {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = soft;
+        applied_ = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+    bool applied() const { return applied_; }
+
+private:
+    rlimit saved_{};
+    bool applied_ = false;
+};
+
+std::size_t open_descriptors() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
+
+// Bytes in use on the heap, all threads' arenas together.
+std::size_t heap_in_use() { return mallinfo2().uordblks; }
+
+// Waits until `done` holds, up to a generous limit; gives whether it did.
+bool eventually(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+// Under `ulimit -n 64`: clients hold connections with half a request, the rest of the
+// descriptor table is taken, and one more client connects, which the server cannot accept.
+// Once the clients and the rest let go, the next request is answered.
+TEST(PageServerFlood, AcceptsAgainOnceConnectionsCloseAfterRunningOutOfDescriptors) {
+    ConnectionLimits limits;
+    limits.accept_retry = 60s;  // so it is the closing connections that bring the server back
+    auto started = LoopbackServer::start(std::make_unique<OnePageFiles>(), 0, {}, limits);
+    ASSERT_TRUE(started) << started.error();
+    const std::uint16_t port = (*started)->port();
+
+    DescriptorLimit limit(64);
+    ASSERT_TRUE(limit.applied());
+    ASSERT_LT(open_descriptors(), 40u) << "too many descriptors open before the test";
+
+    const std::size_t before = open_descriptors();
+    std::vector<ClientSocket> clients = half_requests(port, 6);
+    ASSERT_EQ(clients.size(), 6u);
+    // The server holds all six: a descriptor each on both sides.
+    ASSERT_TRUE(eventually([&] { return open_descriptors() == before + 12; })) << open_descriptors();
+
+    std::vector<ClientSocket> fillers;
+    while (true) {
+        ClientSocket filler(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+        if (!filler.valid()) break;
+        fillers.push_back(std::move(filler));
+    }
+    ASSERT_EQ(errno, EMFILE);
+    ASSERT_FALSE(fillers.empty());
+    fillers.pop_back();
+    ClientSocket waiting = connect_to(port);  // in the listen queue: the server has no descriptor for it
+    ASSERT_TRUE(waiting.valid());
+    std::this_thread::sleep_for(300ms);  // the server tries, and fails, to accept it
+
+    waiting.reset();
+    fillers.clear();
+    clients.clear();
+    EXPECT_EQ(status_of_new_request(port), 200);
+}
+
+// Requests that never arrive whole, each on a connection of its own, all at once.
+TEST(PageServerFlood, ClosesAConnectionWhoseRequestDoesNotArriveWholeInTime) {
+    ConnectionLimits limits;
+    limits.request_time_limit = 1s;  // short here; each case waits up to 20 s for the close
+    auto started = LoopbackServer::start(std::make_unique<OnePageFiles>(), 0, {}, limits);
+    ASSERT_TRUE(started) << started.error();
+    const std::uint16_t port = (*started)->port();
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+
+    struct Case {
+        const char* name;
+        std::string sent;
+        bool answered_first = false;  // a whole request first, then nothing
+    };
+    const Case cases[] = {
+        {"nothing sent", ""},
+        {"half the request line", "GET /index.h"},
+        {"headers without their end", "GET /index.html HTTP/1.1\r\n" + host},
+        {"a body that stops short", "POST /index.html HTTP/1.1\r\n" + host + "Content-Length: 100\r\n\r\n0123456789"},
+        {"idle after an answer", request_for(port, true), true},
+    };
+    std::vector<ClientSocket> clients;
+    for (const Case& c : cases) {
+        ClientSocket client = connect_to(port);
+        ASSERT_TRUE(client.valid()) << c.name;
+        if (!c.sent.empty()) {
+            ASSERT_TRUE(send_text(client, c.sent)) << c.name;
+        }
+        clients.push_back(std::move(client));
+    }
+    const auto begin = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_TRUE(closed_by_server(clients[i]));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 15s);
+    // The server goes on answering.
+    EXPECT_EQ(status_of_new_request(port), 200);
+}
+
+// No more than the limit of connections is held at once; the rest wait in the listen queue
+// and are served as held ones close.
+TEST(PageServerFlood, HoldsNoMoreConnectionsThanItsLimit) {
+    ConnectionLimits limits;
+    limits.max_connections = 4;
+    limits.request_time_limit = 60s;  // nothing here times out
+    auto started = LoopbackServer::start(std::make_unique<OnePageFiles>(), 0, {}, limits);
+    ASSERT_TRUE(started) << started.error();
+    const std::uint16_t port = (*started)->port();
+    const std::size_t before = open_descriptors();
+
+    std::vector<ClientSocket> clients = half_requests(port, 10);
+    ASSERT_EQ(clients.size(), 10u);
+    auto held_by_server = [&] { return open_descriptors() - before - clients.size(); };
+    EXPECT_TRUE(eventually([&] { return held_by_server() == 4; })) << held_by_server();
+    std::this_thread::sleep_for(200ms);  // a server without the limit would take more meanwhile
+    EXPECT_EQ(held_by_server(), 4u);
+
+    clients.clear();
+    EXPECT_EQ(status_of_new_request(port), 200);
+}
+
+// A client that trickles its request a byte at a time does not keep its connection past the limit.
+TEST(PageServerFlood, ARequestTrickledAByteAtATimeIsClosedAtTheLimit) {
+    ConnectionLimits limits;
+    limits.request_time_limit = 1s;
+    auto started = LoopbackServer::start(std::make_unique<OnePageFiles>(), 0, {}, limits);
+    ASSERT_TRUE(started) << started.error();
+    const std::uint16_t port = (*started)->port();
+    ClientSocket client = connect_to(port);
+    ASSERT_TRUE(client.valid());
+    const std::string header = "GET /index.html HTTP/1.1\r\nX-Long: " + std::string(400, 'a');
+    const auto begin = std::chrono::steady_clock::now();
+    bool refused = false;
+    for (std::size_t at = 0; at < header.size() && !refused; ++at) {
+        refused = !send_text(client, header.substr(at, 1));
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(refused || closed_by_server(client));
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 20s);
+}
+
+// Rounds of connections that send half a request and hang up leave nothing behind: their
+// descriptors and the heap they took come back once they are closed.
+TEST(PageServerFlood, ClosedConnectionsGiveBackTheirDescriptorsAndMemory) {
+    auto started = LoopbackServer::start(std::make_unique<OnePageFiles>(), 0);
+    ASSERT_TRUE(started) << started.error();
+    const std::uint16_t port = (*started)->port();
+    ASSERT_EQ(status_of_new_request(port), 200);  // whatever the first answer sets up once
+    const std::size_t descriptors = open_descriptors();
+    const std::size_t heap = heap_in_use();
+    constexpr std::size_t kRoom = 1024 * 1024;  // one round holds several times this
+
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<ClientSocket> clients = half_requests(port, 300);
+        ASSERT_EQ(clients.size(), 300u);
+        clients.clear();
+        EXPECT_TRUE(eventually([&] { return open_descriptors() <= descriptors && heap_in_use() < heap + kRoom; }))
+            << open_descriptors() << " descriptors (" << descriptors << " before), " << heap_in_use()
+            << " bytes on the heap (" << heap << " before)";
+    }
+    EXPECT_EQ(status_of_new_request(port), 200);
+}
+
+}  // namespace
+}  // namespace zelvora
