@@ -25,13 +25,13 @@ CommandOutcome check_game_command(CommandContext& context, bool latest) {
     // A stop abandons the request at once; a fetch that has finished counts, and the check
     // then sees the stop at its first test.
     auto manifest = fetch_manifest(latest, context.site, stop);
-    if (!manifest) return command_error(manifest.error());
+    if (!manifest) return command_error(page_text(failure_of(stop, std::move(manifest).error())));
 
     PageProgressSink progress(context.events);
     auto checked = run_blocking("the check", [&] {
         return context.check_files(progress, latest, folder, std::move(*manifest), stop, context.check);
     });
-    if (!checked) return command_error(checked.error());
+    if (!checked) return command_error(page_text(failure_of(stop, std::move(checked).error())));
     // A check that finished while being stopped still counts as stopped and caches nothing.
     if (stop.stop_requested()) return command_error(page_text(RunError::stopped()));
     if (!*checked) return std::string("null");

@@ -35,7 +35,7 @@ Result<std::optional<std::string>> choose_folder_step(LauncherState& state, Fold
                                                       const FileFaults* faults) {
     auto busy = take_busy_flag(state);
     if (!busy) return fail(std::move(busy).error());
-    if (live_game_count(state) != 0) return fail(std::string(kCloseGameText));
+    if (live_game_count(state) != 0) return fail(page_text(RunError::game_running()));
 
     auto chosen = picker.choose_folder();
     if (!chosen) return fail(std::move(chosen).error());

@@ -32,7 +32,7 @@ CommandOutcome update_launcher_command(LauncherState& state, const LauncherSite&
     // No cancellation token: stop_files does not stop a self-update.
     auto busy = take_busy_flag(state);
     if (!busy) return command_error(busy.error());
-    if (live_game_count(state) != 0) return command_error(kCloseGameText);
+    if (live_game_count(state) != 0) return command_error(page_text(RunError::game_running()));
 
     SystemExecutableStarter system_starter;
     SelfUpdateEnvironment environment;

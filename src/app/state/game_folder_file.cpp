@@ -1,6 +1,7 @@
 #include "app/state/game_folder_file.hpp"
 
 #include "platform/files/anchored_path.hpp"
+#include "platform/files/file_access.hpp"
 #include "platform/files/temp_file.hpp"
 #include "common/text/utf8.hpp"
 #include "platform/files/unique_fd.hpp"
@@ -32,9 +33,9 @@ std::string_view next_component(std::string_view text, std::string_view& rest) {
 
 std::optional<std::string> read_game_folder_file(const std::filesystem::path& file) {
     // Non-blocking, so a FIFO put in the file's place reads as empty instead of stalling start-up.
-    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    auto fd = open_path(file, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (!fd) return std::nullopt;
-    FdByteSource source(fd.get());
+    FdByteSource source(fd->get());
     JsonReader reader(source, JsonStreamSettings{.buffer_size = kReadBufferBytes});
     std::string path;
     if (!reader.read_string(path) || !reader.finish()) return std::nullopt;

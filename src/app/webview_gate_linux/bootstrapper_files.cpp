@@ -1,5 +1,6 @@
 #include "app/webview_gate_linux/bootstrapper_files.hpp"
 
+#include "platform/files/file_access.hpp"
 #include "platform/files/io_error.hpp"
 #include "platform/files/unique_fd.hpp"
 
@@ -50,18 +51,12 @@ Result<std::filesystem::path> create_private_temp_folder(const std::filesystem::
 }
 
 Status<> write_executable_file(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
-    UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700));
-    if (!fd) return fail(os_error_text(errno));
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd.get(), bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return fail(os_error_text(errno));
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(written));
-    }
+    auto fd = open_path(file, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
+    if (!fd) return fail(fd.error().description());
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (auto written = write_all(fd->get(), text); !written) return fail(written.error().description());
     // Closed before it runs: a file still open for writing cannot be executed (ETXTBSY).
-    if (::close(fd.release()) != 0) return fail(os_error_text(errno));
+    if (::close(fd->release()) != 0) return fail(os_error_text(errno));
     return done;
 }
 

@@ -3,6 +3,7 @@
 // error record that carries a failure's kind beside its text, so that control flow is decided by
 // the kind and the texts are made in one place.
 
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -33,6 +34,13 @@ struct RunError {
     static RunError source_failed(std::string text) { return {ErrorKind::SourceFailed, std::move(text)}; }
     static RunError fatal(std::string text) { return {ErrorKind::Fatal, std::move(text)}; }
 };
+
+// The failure of a step that reports a plain text: a stop made it when one was requested (the
+// step then gave up because of it), otherwise it is of `kind` with the step's text.
+inline RunError failure_of(const std::stop_token& stop, std::string text, ErrorKind kind = ErrorKind::Fatal) {
+    if (stop.stop_requested()) return RunError::stopped();
+    return RunError{kind, std::move(text)};
+}
 
 // The one text the page gets for a failure.
 inline std::string page_text(const RunError& error) {

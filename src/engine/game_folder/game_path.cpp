@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/files/file_access.hpp"
 #include "platform/files/file_metadata.hpp"
 
 namespace zelvora {
@@ -35,11 +36,12 @@ Result<UniqueFd, std::string> open_game_folder(const std::filesystem::path& fold
         return fail(error.description());
     }
     if (!S_ISDIR(info.st_mode)) return fail(std::string(kInvalidGameFolderText));
-    UniqueFd fd(::open(text.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (fd) return fd;
-    if (errno == ENOENT) return UniqueFd();
-    if (errno == ENOTDIR || errno == ELOOP) return fail(std::string(kInvalidGameFolderText));
-    return fail(IoError::from_errno(errno).description());
+    auto opened = open_path(text, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (opened) return std::move(*opened);
+    const int code = opened.error().os_code();
+    if (code == ENOENT) return UniqueFd();
+    if (code == ENOTDIR || code == ELOOP) return fail(std::string(kInvalidGameFolderText));
+    return fail(opened.error().description());
 }
 
 Result<GamePath, std::string> resolve_in_game_folder(const std::filesystem::path& folder, std::string_view relative,

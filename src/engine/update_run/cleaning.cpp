@@ -20,7 +20,7 @@ Status<RunError> clean_item(const CheckResult& check, const CleanupItem& item, s
     if (!path) return done;
     if (item.journal_entry) {
         auto matches = hash_file(*path, std::span<const Entry>(&*item.journal_entry, 1), stop);
-        if (!matches) return fail(RunError::fatal(std::move(matches).error()));
+        if (!matches) return fail(failure_of(stop, std::move(matches).error()));
         if (!*matches) return done;
     }
     return remove_file_if_exists(*path);
@@ -34,9 +34,7 @@ Status<RunError> run_cleaning_phase(const CheckResult& check, std::stop_token st
     const FileFaults* faults = environment.faults;
 
     // Nothing is removed on the word of a catalogue that has been replaced since the check.
-    if (auto unchanged = check_version_unchanged(check, environment.site, stop); !unchanged) {
-        return fail(RunError::fatal(std::move(unchanged).error()));
-    }
+    if (auto unchanged = check_version_unchanged(check, environment.site, stop); !unchanged) return unchanged;
     if (stop.stop_requested()) return fail(RunError::stopped());
 
     state.phase = PatchPhase::cleaning;

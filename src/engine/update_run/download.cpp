@@ -27,12 +27,6 @@ bool is_error_status(long status) { return status >= 400 && status <= 599; }
 std::string wrong_size(const Entry& target) { return std::string(kWrongSizePrefix) + target.path; }
 std::string digest_mismatch(const Entry& target) { return std::string(kDigestMismatchPrefix) + target.path; }
 
-// A failure of a step that reports a plain text: a stop made it, or else it is `kind`.
-RunError failure_of(std::stop_token stop, std::string text, ErrorKind kind) {
-    if (stop.stop_requested()) return RunError::stopped();
-    return RunError{kind, std::move(text)};
-}
-
 // Whatever else goes wrong while a fetched file is installed is charged to its source: the
 // attempt is made again from the next one. Only a stop and a file in use end the run.
 RunError charged_to_source(RunError error) {

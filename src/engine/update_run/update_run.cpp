@@ -18,7 +18,7 @@
 namespace zelvora {
 namespace {
 
-// A step that reports a plain text ends the run with it.
+// A step that reports a plain text and never meets a stop or a file in use ends the run with it.
 Status<RunError> ended_with(Status<> step) {
     if (!step) return fail(RunError::fatal(std::move(step).error()));
     return done;
@@ -35,6 +35,7 @@ Status<> create_game_folder(const std::filesystem::path& folder) {
 // speed-up, so its failure costs nothing) and the record sent once more.
 Status<RunError> finish_run(const CheckResult& check, std::stop_token stop, const PatchState& state,
                             ProgressSink& progress, const FileFaults* faults) {
+    // A journal in use keeps the system's text: its failures are all Fatal.
     if (auto rewritten = rewrite_journal(check.folder, catalogue_path_set(check.manifest.files), faults); !rewritten) {
         return ended_with(std::move(rewritten));
     }
@@ -46,10 +47,10 @@ Status<RunError> finish_run(const CheckResult& check, std::stop_token stop, cons
 
 }  // namespace
 
-Status<> check_version_unchanged(const CheckResult& check, const SiteSettings& site, std::stop_token stop) {
-    auto published = fetch_manifest(false, site, std::move(stop));
-    if (!published) return fail(std::move(published).error());
-    if (published->version != check.manifest.version) return fail(std::string(kNewVersionText));
+Status<RunError> check_version_unchanged(const CheckResult& check, const SiteSettings& site, std::stop_token stop) {
+    auto published = fetch_manifest(false, site, stop);
+    if (!published) return fail(failure_of(stop, std::move(published).error()));
+    if (published->version != check.manifest.version) return fail(RunError::fatal(std::string(kNewVersionText)));
     return done;
 }
 
@@ -65,9 +66,7 @@ Status<RunError> run_update(const CheckResult& check, std::atomic<std::uint64_t>
     if (!lock) return fail(RunError::fatal(std::move(lock).error()));
     if (stop.stop_requested()) return fail(RunError::stopped());
 
-    if (auto unchanged = check_version_unchanged(check, environment.site, stop); !unchanged) {
-        return ended_with(std::move(unchanged));
-    }
+    if (auto unchanged = check_version_unchanged(check, environment.site, stop); !unchanged) return unchanged;
     if (stop.stop_requested()) return fail(RunError::stopped());
     // From here on files change. What killed runs left is cleared first, and the cache stops
     // vouching for every file this run may replace or remove, so a run that never reaches its

@@ -34,7 +34,8 @@ Status<RunError> run_update(const CheckResult& check, std::atomic<std::uint64_t>
                             std::stop_token stop, ProgressSink& progress, const UpdateEnvironment& environment = {});
 
 // Fetches the catalogue again (no whole-request limit, a client of its own) and compares its
-// version with the check's byte for byte: "Вийшла нова версія клієнта. …" when it differs.
-Status<> check_version_unchanged(const CheckResult& check, const SiteSettings& site, std::stop_token stop = {});
+// version with the check's byte for byte: Fatal "Вийшла нова версія клієнта. …" when it differs.
+// A stop ends it as Stopped; a failed fetch is Fatal with the catalogue's text.
+Status<RunError> check_version_unchanged(const CheckResult& check, const SiteSettings& site, std::stop_token stop = {});
 
 }  // namespace zelvora

@@ -46,6 +46,14 @@ Result<UniqueFd, IoError> open_for_append(const AnchoredPath& path) {
     return descriptor_of(open_regular(path, FileOp::OpenAppend, O_WRONLY | O_APPEND | O_CREAT));
 }
 
+Result<UniqueFd, IoError> open_path(const std::filesystem::path& path, int flags, mode_t mode) {
+    for (;;) {
+        UniqueFd fd(::open(path.c_str(), flags, mode));
+        if (fd) return fd;
+        if (errno != EINTR) return fail(IoError::from_errno(errno));
+    }
+}
+
 Result<OpenedFile, IoError> examine_opened(UniqueFd fd) {
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return fail(IoError::from_errno(errno));

@@ -1,10 +1,13 @@
 #pragma once
-// Opening, writing and deleting regular files through an anchored path.
+// Opening, writing and deleting regular files, through an anchored path where there is one.
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string_view>
+
+#include <sys/types.h>
 
 #include "platform/files/anchored_path.hpp"
 #include "platform/files/io_error.hpp"
@@ -30,6 +33,11 @@ Result<OpenedFile, IoError> examine_opened(UniqueFd fd);
 
 // Write-only, every write landing at the end; creates the file when missing. Same refusals.
 Result<UniqueFd, IoError> open_for_append(const AnchoredPath& path);
+
+// Opens `path` as written with exactly `flags` (and `mode` for a file that O_CREAT makes),
+// retried while interrupted. For the few paths that are not anchored at a folder descriptor: the
+// game folder itself, the launcher's own files and its temporary folder.
+Result<UniqueFd, IoError> open_path(const std::filesystem::path& path, int flags, mode_t mode = 0);
 
 // Deletes the leaf itself (a link there is deleted, never its target).
 Status<IoError> remove_file(const AnchoredPath& path);

@@ -2,6 +2,7 @@
 
 #include "platform/files/io_error.hpp"
 #include "platform/processes/program_search.hpp"
+#include "platform/processes/spawn_settings.hpp"
 
 #include <spawn.h>
 #include <sys/types.h>
@@ -9,7 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 
 extern char** environ;
@@ -39,51 +39,11 @@ private:
     bool exited_ = false;
 };
 
-// The attributes and file actions of one spawn, released on every path.
-class SpawnSetup {
-public:
-    SpawnSetup() {
-        attributes_ok_ = posix_spawnattr_init(&attributes_) == 0;
-        actions_ok_ = posix_spawn_file_actions_init(&actions_) == 0;
-    }
-    ~SpawnSetup() {
-        if (attributes_ok_) posix_spawnattr_destroy(&attributes_);
-        if (actions_ok_) posix_spawn_file_actions_destroy(&actions_);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-    // 0 or the errno of the first step that failed.
-    int prepare(const std::filesystem::path& working_folder) {
-        if (!attributes_ok_ || !actions_ok_) return ENOMEM;
-        sigset_t none;
-        sigset_t all;
-        sigemptyset(&none);
-        sigfillset(&all);
-        if (int error = posix_spawnattr_setsigmask(&attributes_, &none)) return error;
-        if (int error = posix_spawnattr_setsigdefault(&attributes_, &all)) return error;
-        if (int error = posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF)) {
-            return error;
-        }
-        if (int error = posix_spawn_file_actions_addchdir_np(&actions_, working_folder.c_str())) return error;
-        return posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
-    }
-
-    const posix_spawnattr_t* attributes() const { return &attributes_; }
-    const posix_spawn_file_actions_t* actions() const { return &actions_; }
-
-private:
-    posix_spawnattr_t attributes_;
-    posix_spawn_file_actions_t actions_;
-    bool attributes_ok_ = false;
-    bool actions_ok_ = false;
-};
-
 }  // namespace
 
 Result<std::unique_ptr<ChildProcess>> PosixProcessStarter::start(const ProcessStart& start) {
-    SpawnSetup setup;
-    if (int error = setup.prepare(start.working_folder)) return fail(IoError::from_errno(error).description());
+    SpawnSettings setup;
+    if (int error = setup.prepare(&start.working_folder)) return fail(IoError::from_errno(error).description());
     std::string program = start.program.native();
     char* arguments[] = {program.data(), nullptr};
     pid_t pid = 0;

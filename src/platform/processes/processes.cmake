@@ -5,4 +5,5 @@ zelvora_module(processes
     src/platform/processes/process_starter.cpp
     src/platform/processes/program_search.cpp
     src/platform/processes/spawn_detached.cpp
+    src/platform/processes/spawn_settings.cpp
   DEPS zelvora_platform)

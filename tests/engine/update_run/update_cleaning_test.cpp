@@ -2,6 +2,7 @@
 
 #include "engine/update_run/update_run_fixture.hpp"
 
+#include "engine/catalogue/manifest_validation.hpp"
 #include "engine/journal/journal.hpp"
 #include "engine/journal/verified_cache.hpp"
 
@@ -183,6 +184,54 @@ TEST_F(UpdateCleaning, NewVersionBeforeTheCleaningRemovesNothing) {
     EXPECT_TRUE(events_in(PatchPhase::cleaning).empty());
     EXPECT_FALSE(fs::exists(at(".zelvora-verified-v1.bak")));
     EXPECT_TRUE(leftovers().empty());
+}
+
+// The fetch before the cleaning ends the run by the kind of its failure: a stop while it waits
+// for the answer is Stopped, a newer version or a refused catalogue is Fatal with its text.
+TEST_F(UpdateCleaning, TheSecondCatalogueFetchEndsTheRunByTheKindOfItsFailure) {
+    const ClientFile exe = launch_file();
+    publish({exe}, 1);
+    const std::string published = catalogue_json();
+    std::string newer = published;
+    newer.replace(newer.find(kClientVersion), kClientVersion.size(), kNewerVersion);
+    ScriptedReply held = ScriptedReply::text(200, published);
+    held.head_delay = 60s;  // released when the server stops; the stop abandons the request first
+
+    struct Case {
+        const char* name;
+        ScriptedReply second;
+        bool stop_while_waiting;
+        ErrorKind kind;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"newer version", ScriptedReply::text(200, newer), false, ErrorKind::Fatal, std::string(kNewVersionText)},
+        {"not published", ScriptedReply::text(404, ""), false, ErrorKind::Fatal,
+         std::string(catalogue_message::kNotPublished)},
+        {"stopped", held, true, ErrorKind::Stopped, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder());
+        write_file(at("README_ZELVORA.txt"), "legacy");
+        const CheckResult result = check();
+        std::stop_source stop;
+        auto requests = std::make_shared<std::atomic<int>>(0);
+        server.route(kCataloguePath, [&, requests](const RecordedRequest&) {
+            if (++*requests == 1) return ScriptedReply::text(200, published);
+            if (c.stop_while_waiting) stop.request_stop();
+            return c.second;
+        });
+
+        auto updated = run_update(result, selected, stop.get_token(), sink, environment());
+        ASSERT_FALSE(updated);
+        EXPECT_EQ(updated.error().kind, c.kind);
+        EXPECT_EQ(updated.error().text, c.text);
+        EXPECT_EQ(requests->load(), 2);
+        EXPECT_TRUE(fs::exists(at("README_ZELVORA.txt")));
+        EXPECT_TRUE(leftovers().empty());
+        server.route(kCataloguePath, ScriptedReply::text(200, published));
+    }
 }
 
 TEST_F(UpdateCleaning, CacheThatCannotBeWrittenCostsNothing) {

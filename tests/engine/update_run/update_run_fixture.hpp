@@ -104,6 +104,9 @@ protected:
         server.route(kCataloguePath, ScriptedReply::text(200, json));
     }
 
+    // The catalogue as published last.
+    const std::string& catalogue_json() const { return catalogue_json_; }
+
     // The catalogue answers with a newer version from the `from_request`-th request on (1-based).
     void publish_newer_version_from(std::size_t from_request) {
         auto count = std::make_shared<std::atomic<std::size_t>>(0);

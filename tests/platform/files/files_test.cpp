@@ -417,6 +417,35 @@ TEST_F(FilesTest, OpeningKeepsTheSizeItSawOnOpen) {
     EXPECT_EQ(read_fd(opened->fd.get()), "12345");
 }
 
+// A path opened as written takes exactly the caller's flags and mode, nothing of its own.
+TEST_F(FilesTest, OpeningAPathAsWrittenKeepsTheCallersFlagsAndMode) {
+    write_file(scratch / "target.txt", "target");
+    std::filesystem::create_symlink(scratch / "target.txt", scratch / "link");
+
+    auto followed = open_path(scratch / "link", O_RDONLY);
+    ASSERT_TRUE(followed) << followed.error().description();
+    EXPECT_EQ(read_fd(followed->get()), "target");
+    EXPECT_EQ(::fcntl(followed->get(), F_GETFD) & FD_CLOEXEC, 0);
+
+    auto refused = open_path(scratch / "link", O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().os_code(), ELOOP);
+
+    auto missing = open_path(scratch / "missing", O_RDONLY | O_CLOEXEC);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().kind(), IoErrorKind::NotFound);
+
+    auto created = open_path(scratch / "new", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0700);
+    ASSERT_TRUE(created) << created.error().description();
+    EXPECT_NE(::fcntl(created->get(), F_GETFD) & FD_CLOEXEC, 0);
+    struct stat info {};
+    ASSERT_EQ(::fstat(created->get(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    auto again = open_path(scratch / "new", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0700);
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().kind(), IoErrorKind::AlreadyExists);
+}
+
 // One call below a folder refuses what walking the path component by component refuses.
 TEST_F(FilesTest, OpeningBeneathAFolderRefusesLinksOnTheWayWaysOutAndAllButRegularFiles) {
     UniqueFd root(::open(scratch.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));

@@ -1,1 +1,2 @@
 zelvora_test(process_starter SOURCES tests/platform/processes/process_starter_test.cpp DEPS zelvora_processes)
+zelvora_test(spawn_settings SOURCES tests/platform/processes/spawn_settings_test.cpp DEPS zelvora_processes)
