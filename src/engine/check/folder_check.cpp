@@ -92,12 +92,7 @@ Result<std::optional<LockFile>> lock_existing_folder(const std::filesystem::path
     return std::optional<LockFile>(std::move(held).value());
 }
 
-// Whether the launch file is there, and the client's language.
-Status<> read_launch_and_language(CheckResult& result, const FileFaults* faults) {
-    auto launch = resolve_in_game_folder(result.folder, result.manifest.launch, faults);
-    if (!launch) return fail(std::move(launch).error());
-    result.launch_present = is_regular_file_at(*launch);
-
+Status<> read_client_language(CheckResult& result, const FileFaults* faults) {
     auto language = detect_client_language(result.folder, faults);
     if (!language) return fail(std::move(language).error());
     result.client_language = *language;
@@ -122,8 +117,9 @@ Status<> read_settings_migration(CheckResult& result, const FileFaults* faults) 
 
 // Checks the planned catalogue files in order, collecting what the update must install, with a
 // progress event at the start and then at most once per interval.
-Status<> check_catalogue_files(CheckResult& result, const VerifyPlan& plan, FileMatcher& matcher, std::stop_token stop,
-                               ProgressSink& progress, const CheckEnvironment& env) {
+Status<> check_catalogue_files(CheckResult& result, const VerifyPlan& plan, GameFileOpener& opener,
+                               FileMatcher& matcher, std::stop_token stop, ProgressSink& progress,
+                               const CheckEnvironment& env) {
     const std::vector<Entry>& files = result.manifest.files;
     const auto verified = [&plan](std::size_t i) { return plan.empty() || plan[i]; };
     result.files_to_check = plan.empty() ? files.size() : static_cast<std::uint64_t>(std::count(plan.begin(), plan.end(), true));
@@ -135,9 +131,6 @@ Status<> check_catalogue_files(CheckResult& result, const VerifyPlan& plan, File
     auto last_report = env.now();
 
     const CataloguePathMap paths = map_catalogue_paths(files);
-    // Catalogues list the files of a folder together: the opener keeps the folder's descriptor
-    // for the next file there.
-    GameFileOpener opener(result.folder, env.faults, env.opening);
     std::uint64_t checked = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!verified(i)) continue;
@@ -178,7 +171,10 @@ Result<CheckResult> run_check(CheckMode mode, std::filesystem::path folder, Mani
 
     auto lock = lock_existing_folder(result.folder, faults);
     if (!lock) return fail(std::move(lock).error());
-    if (auto read = read_launch_and_language(result, faults); !read) return fail(std::move(read).error());
+    auto launch = resolve_in_game_folder(result.folder, result.manifest.launch, faults);
+    if (!launch) return fail(std::move(launch).error());
+    result.launch_present = is_regular_file_at(*launch);
+    if (auto language = read_client_language(result, faults); !language) return fail(std::move(language).error());
     // One read buffer and digest context for every file that the check hashes.
     FileMatcher matcher;
     if (auto collected = collect_cleanup_items(result, stop, faults, matcher); !collected) {
@@ -187,7 +183,10 @@ Result<CheckResult> run_check(CheckMode mode, std::filesystem::path folder, Mani
     if (auto migration = read_settings_migration(result, faults); !migration) return fail(std::move(migration).error());
 
     const VerifyPlan plan = mode == CheckMode::Quick ? plan_quick_check(result, faults) : VerifyPlan{};
-    if (auto checked = check_catalogue_files(result, plan, matcher, stop, progress, env); !checked) {
+    // Catalogues list the files of a folder together: the opener keeps the folder's descriptor
+    // for the next file there.
+    GameFileOpener opener(result.folder, faults, env.opening);
+    if (auto checked = check_catalogue_files(result, plan, opener, matcher, stop, progress, env); !checked) {
         return fail(std::move(checked).error());
     }
     if (stop.stop_requested()) return fail(cancelled_error());
