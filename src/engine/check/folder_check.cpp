@@ -83,45 +83,44 @@ Result<std::optional<NeededItem>> check_file(GameFileOpener& files, FileMatcher&
     return std::optional<NeededItem>(NeededItem{entry, NeededKind::Plain, {}});
 }
 
-Result<CheckResult> run_check(CheckMode mode, std::filesystem::path folder, Manifest manifest, std::stop_token stop,
-                              ProgressSink& progress, const CheckEnvironment& env) {
-    const FileFaults* faults = env.faults;
-    CheckResult result;
-    result.folder = std::move(folder);
-    result.manifest = std::move(manifest);
-    const std::vector<Entry>& files = result.manifest.files;
-
-    // A folder that does not exist yet is examined without the lock: there is nothing to guard.
-    std::optional<LockFile> lock;
+// A folder that does not exist yet is examined without the lock: there is nothing to guard.
+Result<std::optional<LockFile>> lock_existing_folder(const std::filesystem::path& folder, const FileFaults* faults) {
     std::error_code ignored;
-    if (std::filesystem::is_directory(result.folder, ignored)) {
-        auto held = acquire_update_lock(result.folder, faults);
-        if (!held) return fail(std::move(held).error());
-        lock.emplace(std::move(held).value());
-    }
+    if (!std::filesystem::is_directory(folder, ignored)) return std::optional<LockFile>();
+    auto held = acquire_update_lock(folder, faults);
+    if (!held) return fail(std::move(held).error());
+    return std::optional<LockFile>(std::move(held).value());
+}
 
-    auto launch = resolve_in_game_folder(result.folder, result.manifest.launch, faults);
-    if (!launch) return fail(std::move(launch).error());
-    result.launch_present = is_regular_file_at(*launch);
-
+Status<> read_client_language(CheckResult& result, const FileFaults* faults) {
     auto language = detect_client_language(result.folder, faults);
     if (!language) return fail(std::move(language).error());
     result.client_language = *language;
+    return done;
+}
 
-    // One read buffer and digest context for every file that the check hashes.
-    FileMatcher matcher;
-    LowerPathSet known = catalogue_path_set(files);
+// The files of older releases and the journal's files that left the catalogue, still unchanged.
+// The legacy rows join the catalogue's paths, so the journal step never takes them up again.
+Status<> collect_cleanup_items(CheckResult& result, std::stop_token stop, const FileFaults* faults,
+                               FileMatcher& matcher) {
+    LowerPathSet known = catalogue_path_set(result.manifest.files);
     result.cleanup_items = collect_legacy_items(result.folder, known, faults);
-    if (auto journal = collect_journal_items(result, known, stop, faults, matcher, result.cleanup_items); !journal) {
-        return fail(std::move(journal).error());
-    }
-    known = {};
+    return collect_journal_items(result, known, stop, faults, matcher, result.cleanup_items);
+}
 
-    auto migration = settings_migration_needed(result.folder, files, faults);
+Status<> read_settings_migration(CheckResult& result, const FileFaults* faults) {
+    auto migration = settings_migration_needed(result.folder, result.manifest.files, faults);
     if (!migration) return fail(std::move(migration).error());
     result.settings_migration = *migration;
+    return done;
+}
 
-    const VerifyPlan plan = mode == CheckMode::Quick ? plan_quick_check(result, faults) : VerifyPlan{};
+// Checks the planned catalogue files in order, collecting what the update must install, with a
+// progress event at the start and then at most once per interval.
+Status<> check_catalogue_files(CheckResult& result, const VerifyPlan& plan, GameFileOpener& opener,
+                               FileMatcher& matcher, std::stop_token stop, ProgressSink& progress,
+                               const CheckEnvironment& env) {
+    const std::vector<Entry>& files = result.manifest.files;
     const auto verified = [&plan](std::size_t i) { return plan.empty() || plan[i]; };
     result.files_to_check = plan.empty() ? files.size() : static_cast<std::uint64_t>(std::count(plan.begin(), plan.end(), true));
 
@@ -132,9 +131,6 @@ Result<CheckResult> run_check(CheckMode mode, std::filesystem::path folder, Mani
     auto last_report = env.now();
 
     const CataloguePathMap paths = map_catalogue_paths(files);
-    // Catalogues list the files of a folder together: the opener keeps the folder's descriptor
-    // for the next file there.
-    GameFileOpener opener(result.folder, faults, env.opening);
     std::uint64_t checked = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!verified(i)) continue;
@@ -154,12 +150,47 @@ Result<CheckResult> run_check(CheckMode mode, std::filesystem::path folder, Mani
             last_report = env.now();
         }
     }
+    return done;
+}
 
-    if (stop.stop_requested()) return fail(cancelled_error());
+// A folder with nothing to do is remembered, so the next quick check can trust it. Only a
+// speed-up: a failure costs nothing.
+void remember_if_clean(const CheckResult& result, const FileFaults* faults) {
     if (result.launch_present && result.needed_items.empty() && result.cleanup_items.empty() &&
         !result.settings_migration) {
-        (void)write_verified_cache(result.folder, files, faults);  // only a speed-up: a failure costs nothing
+        (void)write_verified_cache(result.folder, result.manifest.files, faults);
     }
+}
+
+Result<CheckResult> run_check(CheckMode mode, std::filesystem::path folder, Manifest manifest, std::stop_token stop,
+                              ProgressSink& progress, const CheckEnvironment& env) {
+    const FileFaults* faults = env.faults;
+    CheckResult result;
+    result.folder = std::move(folder);
+    result.manifest = std::move(manifest);
+
+    auto lock = lock_existing_folder(result.folder, faults);
+    if (!lock) return fail(std::move(lock).error());
+    auto launch = resolve_in_game_folder(result.folder, result.manifest.launch, faults);
+    if (!launch) return fail(std::move(launch).error());
+    result.launch_present = is_regular_file_at(*launch);
+    if (auto language = read_client_language(result, faults); !language) return fail(std::move(language).error());
+    // One read buffer and digest context for every file that the check hashes.
+    FileMatcher matcher;
+    if (auto collected = collect_cleanup_items(result, stop, faults, matcher); !collected) {
+        return fail(std::move(collected).error());
+    }
+    if (auto migration = read_settings_migration(result, faults); !migration) return fail(std::move(migration).error());
+
+    const VerifyPlan plan = mode == CheckMode::Quick ? plan_quick_check(result, faults) : VerifyPlan{};
+    // Catalogues list the files of a folder together: the opener keeps the folder's descriptor
+    // for the next file there.
+    GameFileOpener opener(result.folder, faults, env.opening);
+    if (auto checked = check_catalogue_files(result, plan, opener, matcher, stop, progress, env); !checked) {
+        return fail(std::move(checked).error());
+    }
+    if (stop.stop_requested()) return fail(cancelled_error());
+    remember_if_clean(result, faults);
     return result;
 }
 

@@ -24,6 +24,96 @@ std::vector<std::string> split_at_slashes(std::string_view text) {
     }
 }
 
+Failure<std::string> blocked(std::string_view relative) {
+    return fail(std::string(kPathBlockedText) + std::string(relative));
+}
+
+// A relative path taken apart: the folders on the way and the last component.
+struct PathPieces {
+    std::filesystem::path joined;  // the game folder joined with every piece
+    std::vector<std::string> folders;
+    std::string leaf;
+    std::string_view folder_text;  // the folder part as written
+};
+
+Result<PathPieces, std::string> split_relative_path(const std::filesystem::path& folder, std::string_view relative) {
+    PathPieces pieces;
+    pieces.folders = split_at_slashes(relative);
+    pieces.joined = folder;
+    for (const std::string& piece : pieces.folders) {
+        // ".." would step out of the folder that the descriptors are anchored at.
+        if (piece == "..") return blocked(relative);
+        pieces.joined /= piece;
+    }
+    pieces.leaf = std::move(pieces.folders.back());
+    pieces.folders.pop_back();
+    const std::size_t last_slash = relative.rfind('/');
+    pieces.folder_text = last_slash == std::string_view::npos ? std::string_view() : relative.substr(0, last_slash);
+    return pieces;
+}
+
+// The kind of `piece` in the folder, without following a link; a test may inject a failure.
+Result<FileKind, IoError> piece_kind(const UniqueFd& dir, const std::string& piece, const FileFaults* faults) {
+    const int fault = faults ? faults->inject(FileOp::Metadata, piece) : 0;
+    if (fault) return fail(IoError::from_errno(fault));
+    return kind_at(dir.get(), piece);
+}
+
+// Only folders lead on, and only a non-folder that is not a link ends the path.
+bool blocks_path(FileKind kind, bool last) {
+    if (kind == FileKind::SymbolicLink) return true;
+    return last ? kind == FileKind::Directory : kind != FileKind::Directory;
+}
+
+// Where a walk stopped: the last folder reached and the index of the first folder that is missing
+// (the number of folders when all of them exist).
+struct WalkEnd {
+    UniqueFd dir;
+    std::size_t first_missing = 0;
+};
+
+// Walks down the folders from `first` on, one descriptor at a time, and checks the last
+// component. The first missing component ends the walk: nothing below it exists either.
+Result<WalkEnd, std::string> walk_folders(UniqueFd dir, std::size_t first, const PathPieces& pieces,
+                                          std::string_view relative, const FileFaults* faults) {
+    const std::vector<std::string>& folders = pieces.folders;
+    for (std::size_t index = first; index <= folders.size(); ++index) {
+        const bool last = index == folders.size();
+        const std::string& piece = last ? pieces.leaf : folders[index];
+        if (piece.empty()) {
+            // An empty piece names the folder reached so far, which is a folder.
+            if (last) return blocked(relative);
+            continue;
+        }
+        auto found = piece_kind(dir, piece, faults);
+        if (!found) {
+            if (found.error().kind() == IoErrorKind::NotFound) return WalkEnd{std::move(dir), index};
+            return fail(found.error().description());
+        }
+        if (blocks_path(*found, last)) return blocked(relative);
+        if (last) break;
+
+        auto next = open_folder_at(dir.get(), piece);
+        if (!next) {
+            // Changed since it was read: gone, or a link or a file now.
+            const int code = next.error().os_code();
+            if (code == ENOENT) return WalkEnd{std::move(dir), index};
+            if (code == ENOTDIR || code == ELOOP) return blocked(relative);
+            return fail(next.error().description());
+        }
+        dir = std::move(*next);
+    }
+    return WalkEnd{std::move(dir), folders.size()};
+}
+
+// The resolved path, anchored at `base` with the folders from `first_missing` on still to create.
+GamePath anchored_game_path(PathPieces pieces, UniqueFd base, std::size_t first_missing, const FileFaults* faults) {
+    std::vector<std::string> missing(pieces.folders.begin() + static_cast<std::ptrdiff_t>(first_missing),
+                                     pieces.folders.end());
+    return GamePath(std::move(pieces.joined),
+                    AnchoredPath(std::move(base), std::move(missing), std::move(pieces.leaf), faults));
+}
+
 }  // namespace
 
 Result<UniqueFd, std::string> open_game_folder(const std::filesystem::path& folder) {
@@ -46,83 +136,49 @@ Result<UniqueFd, std::string> open_game_folder(const std::filesystem::path& fold
 
 Result<GamePath, std::string> resolve_in_game_folder(const std::filesystem::path& folder, std::string_view relative,
                                                      const FileFaults* faults, ResolvedFolderCache* cache) {
-    auto blocked = [&] { return fail(std::string(kPathBlockedText) + std::string(relative)); };
+    auto pieces = split_relative_path(folder, relative);
+    if (!pieces) return fail(std::move(pieces).error());
 
-    std::vector<std::string> folders = split_at_slashes(relative);
-    std::filesystem::path joined = folder;
-    for (const std::string& piece : folders) {
-        // ".." would step out of the folder that the descriptors are anchored at.
-        if (piece == "..") return blocked();
-        joined /= piece;
-    }
-    std::string leaf = std::move(folders.back());
-    folders.pop_back();
-
-    // Set below: the folder part as written, and the index of the first piece to walk.
-    std::string_view folder_text;
-    std::size_t first = 0;
-    auto answer = [&](UniqueFd base, std::size_t first_missing) {
-        if (cache && first == 0 && base && first_missing == folders.size()) {
-            // Every folder on the way exists and was opened without following a link: remember
-            // the last one for the next path there.
-            const int copy = ::fcntl(base.get(), F_DUPFD_CLOEXEC, 0);
-            if (copy >= 0) {
-                cache->game_folder_ = folder;
-                cache->folder_ = std::string(folder_text);
-                cache->descriptor_ = UniqueFd(copy);
-            }
-        }
-        std::vector<std::string> missing(folders.begin() + static_cast<std::ptrdiff_t>(first_missing), folders.end());
-        return GamePath(std::move(joined), AnchoredPath(std::move(base), std::move(missing), std::move(leaf), faults));
-    };
-
-    // The folder part as written; a cached descriptor serves only the very same text.
-    const std::size_t last_slash = relative.rfind('/');
-    folder_text = last_slash == std::string_view::npos ? std::string_view() : relative.substr(0, last_slash);
+    // A remembered descriptor of this very folder leaves nothing to walk; otherwise the walk
+    // starts at the game folder.
     UniqueFd dir;
-    if (cache && cache->descriptor_ && cache->folder_ == folder_text && cache->game_folder_ == folder) {
-        const int copy = ::fcntl(cache->descriptor_.get(), F_DUPFD_CLOEXEC, 0);
-        if (copy < 0) return fail(IoError::from_errno(errno).description());
-        dir = UniqueFd(copy);
-        first = folders.size();
-    } else {
+    if (cache) {
+        auto reused = cache->copy_for(folder, pieces->folder_text);
+        if (!reused) return fail(std::move(reused).error());
+        dir = std::move(*reused);
+    }
+    const std::size_t first = dir ? pieces->folders.size() : 0;
+    if (!dir) {
         auto root = open_game_folder(folder);
         if (!root) return fail(std::move(root).error());
-        if (!root->valid()) return answer(UniqueFd(), 0);
+        if (!root->valid()) return anchored_game_path(std::move(*pieces), UniqueFd(), 0, faults);
         dir = std::move(*root);
     }
 
-    for (std::size_t index = first; index <= folders.size(); ++index) {
-        const bool last = index == folders.size();
-        const std::string& piece = last ? leaf : folders[index];
-        if (piece.empty()) {
-            // An empty piece names the folder reached so far, which is a folder.
-            if (last) return blocked();
-            continue;
-        }
-        int fault = faults ? faults->inject(FileOp::Metadata, piece) : 0;
-        auto found = fault ? Result<FileKind, IoError>(fail(IoError::from_errno(fault))) : kind_at(dir.get(), piece);
-        if (!found) {
-            if (found.error().kind() == IoErrorKind::NotFound) return answer(std::move(dir), index);
-            return fail(found.error().description());
-        }
-        const FileKind kind = *found;
-        if (kind == FileKind::SymbolicLink) return blocked();
-        if (!last && kind != FileKind::Directory) return blocked();
-        if (last && kind == FileKind::Directory) return blocked();
-        if (last) break;
-
-        auto next = open_folder_at(dir.get(), piece);
-        if (!next) {
-            // Changed since it was read: gone, or a link or a file now.
-            const int code = next.error().os_code();
-            if (code == ENOENT) return answer(std::move(dir), index);
-            if (code == ENOTDIR || code == ELOOP) return blocked();
-            return fail(next.error().description());
-        }
-        dir = std::move(*next);
+    auto reached = walk_folders(std::move(dir), first, *pieces, relative, faults);
+    if (!reached) return fail(std::move(reached).error());
+    if (cache && first == 0 && reached->dir && reached->first_missing == pieces->folders.size()) {
+        // Every folder on the way exists and was opened without following a link.
+        cache->remember(folder, pieces->folder_text, reached->dir);
     }
-    return answer(std::move(dir), folders.size());
+    return anchored_game_path(std::move(*pieces), std::move(reached->dir), reached->first_missing, faults);
+}
+
+Result<UniqueFd, std::string> ResolvedFolderCache::copy_for(const std::filesystem::path& game_folder,
+                                                            std::string_view folder) const {
+    if (!descriptor_ || folder_ != folder || game_folder_ != game_folder) return UniqueFd();
+    const int copy = ::fcntl(descriptor_.get(), F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return fail(IoError::from_errno(errno).description());
+    return UniqueFd(copy);
+}
+
+void ResolvedFolderCache::remember(const std::filesystem::path& game_folder, std::string_view folder,
+                                   const UniqueFd& descriptor) {
+    const int copy = ::fcntl(descriptor.get(), F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return;
+    game_folder_ = game_folder;
+    folder_ = std::string(folder);
+    descriptor_ = UniqueFd(copy);
 }
 
 }  // namespace zelvora

@@ -47,6 +47,13 @@ public:
 private:
     friend Result<GamePath, std::string> resolve_in_game_folder(const std::filesystem::path&, std::string_view,
                                                                 const FileFaults*, ResolvedFolderCache*);
+    // A copy of the remembered descriptor when it is the one of `folder` below `game_folder`, an
+    // invalid descriptor when it is not.
+    Result<UniqueFd, std::string> copy_for(const std::filesystem::path& game_folder, std::string_view folder) const;
+    // Keeps a copy of `descriptor`, the folder `folder` below `game_folder`; a failed copy keeps
+    // what was there.
+    void remember(const std::filesystem::path& game_folder, std::string_view folder, const UniqueFd& descriptor);
+
     std::filesystem::path game_folder_;
     std::string folder_;  // the relative folder, as the paths write it
     UniqueFd descriptor_;

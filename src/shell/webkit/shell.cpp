@@ -112,6 +112,81 @@ WebKitSettings* page_settings() {
         nullptr);
 }
 
+// Kept under the data folder so the page's storage (its language choice) survives. A data folder
+// that cannot be resolved fails the setup hook, before any window shows.
+WebKitWebContext* new_web_context(bool incognito, const Result<std::filesystem::path>& data_folder) {
+    WebKitWebsiteDataManager* data = nullptr;
+    if (incognito || !data_folder) {
+        data = webkit_website_data_manager_new_ephemeral();
+    } else {
+        const auto storage = *data_folder / "webview";
+        data = webkit_website_data_manager_new("base-data-directory", (storage / "data").c_str(),
+                                               "base-cache-directory", (storage / "cache").c_str(),
+                                               nullptr);
+    }
+    WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);
+    webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    g_signal_connect(web_context, "download-started", G_CALLBACK(cancel_download), nullptr);
+    return web_context;
+}
+
+// A web view that shows only our origin and refuses new views, permissions and its context menu;
+// a crashed web process reloads the page, counted in `reloads_after_crash`.
+WebKitWebView* new_page_view(void* web_context, WebKitUserContentManager* content, const std::string& origin,
+                             int* reloads_after_crash) {
+    WebKitSettings* web_settings = page_settings();
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
+                                              "web-context", web_context,
+                                              "user-content-manager", content,
+                                              "settings", web_settings,
+                                              nullptr));
+    g_object_unref(web_settings);
+
+    g_signal_connect_data(view, "decide-policy", G_CALLBACK(decide_policy),
+                          new PolicyContext{origin}, free_policy, GConnectFlags(0));
+    g_signal_connect(view, "create", G_CALLBACK(refuse_new_view), nullptr);
+    g_signal_connect(view, "permission-request", G_CALLBACK(refuse_permission), nullptr);
+    g_signal_connect(view, "context-menu", G_CALLBACK(no_context_menu), nullptr);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(web_process_ended), reloads_after_crash);
+    return view;
+}
+
+// The configured window holding the view, with the program's icon when there is one.
+GtkWindow* new_window_around(WebKitWebView* view, const WindowSettings& settings,
+                             const std::optional<IconImage>& window_icon) {
+    GtkWindow* window = new_configured_window(settings);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    gtk_widget_show(GTK_WIDGET(view));
+    if (window_icon) {
+        if (GdkPixbuf* icon = icon_pixbuf(*window_icon)) {
+            gtk_window_set_icon(window, icon);
+            g_object_unref(icon);
+        }
+    }
+    return window;
+}
+
+WebBridge::Settings bridge_settings(const std::string& origin, const WindowSettings& settings,
+                                    const AppContext& context) {
+    WebBridge::Settings bridge;
+    bridge.origin = origin;
+    bridge.window_label = settings.label;
+    bridge.object_name = std::string(kBridgeObjectName);
+    bridge.global_object = context.config.global_bridge;
+    bridge.permissions = context.permissions;
+    return bridge;
+}
+
+// The web process starts on the page while the window is set up; nothing it sends is handled
+// before the event loop runs, and that is after the setup hook.
+void start_page(WebKitWebView* view, GtkWindow* window, const std::string& page_url, bool visible) {
+    webkit_web_view_load_uri(view, page_url.c_str());
+    // Realized now, while hidden, so the setup hook can read its scale factor and place it.
+    gtk_widget_realize(GTK_WIDGET(window));
+    if (visible) gtk_widget_show(GTK_WIDGET(window));
+}
+
 }  // namespace
 
 Result<std::unique_ptr<Shell>> Shell::build(const AppContext& context, ShellHooks hooks,
@@ -146,81 +221,32 @@ Result<std::unique_ptr<Shell>> Shell::build(const AppContext& context, ShellHook
 
 Status<> Shell::add_window(const WindowSettings& settings, const AppContext& context) {
     // One web context for every window: they share the page's storage.
-    if (web_context_ == nullptr) {
-        // Kept under the data folder so the page's storage (its language choice) survives. A
-        // data folder that cannot be resolved fails the setup hook, before any window shows.
-        const auto data_folder = this->data_folder();
-        WebKitWebsiteDataManager* data = nullptr;
-        if (settings.incognito || !data_folder) {
-            data = webkit_website_data_manager_new_ephemeral();
-        } else {
-            const auto storage = *data_folder / "webview";
-            data = webkit_website_data_manager_new("base-data-directory", (storage / "data").c_str(),
-                                                   "base-cache-directory", (storage / "cache").c_str(),
-                                                   nullptr);
-        }
-        WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data);
-        g_object_unref(data);
-        webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-        g_signal_connect(web_context, "download-started", G_CALLBACK(cancel_download), nullptr);
-        web_context_ = web_context;
-    }
+    if (web_context_ == nullptr) web_context_ = new_web_context(settings.incognito, data_folder());
 
     auto entry = std::make_unique<ShellWindow>();
     entry->label = settings.label;
     entry->page_url = server_->origin() + "/" + settings.page;
-
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    WebKitSettings* web_settings = page_settings();
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
-                                              "web-context", web_context_,
-                                              "user-content-manager", content,
-                                              "settings", web_settings,
-                                              nullptr));
-    g_object_unref(web_settings);
-
-    g_signal_connect_data(view, "decide-policy", G_CALLBACK(decide_policy),
-                          new PolicyContext{server_->origin()}, free_policy, GConnectFlags(0));
-    g_signal_connect(view, "create", G_CALLBACK(refuse_new_view), nullptr);
-    g_signal_connect(view, "permission-request", G_CALLBACK(refuse_permission), nullptr);
-    g_signal_connect(view, "context-menu", G_CALLBACK(no_context_menu), nullptr);
-    g_signal_connect(view, "web-process-terminated", G_CALLBACK(web_process_ended),
-                     &entry->reloads_after_crash);
+    WebKitWebView* view = new_page_view(web_context_, content, server_->origin(), &entry->reloads_after_crash);
     configure_web_view(view, settings);
-
-    GtkWindow* window = new_configured_window(settings);
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-    gtk_widget_show(GTK_WIDGET(view));
-    if (context.window_icon) {
-        if (GdkPixbuf* icon = icon_pixbuf(*context.window_icon)) {
-            gtk_window_set_icon(window, icon);
-            g_object_unref(icon);
-        }
-    }
+    GtkWindow* window = new_window_around(view, settings, context.window_icon);
     entry->window = std::make_unique<GtkAppWindow>(window, view);
-    g_signal_connect(window, "destroy", G_CALLBACK(&Shell::window_destroyed), this);
-    ++open_windows_;
-    // Owned by the shell from here on, so a failure below still destroys the window.
-    ShellWindow& added = *windows_.emplace_back(std::move(entry));
+    ShellWindow& added = keep_window(std::move(entry));
 
-    WebBridge::Settings bridge;
-    bridge.origin = server_->origin();
-    bridge.window_label = settings.label;
-    bridge.object_name = std::string(kBridgeObjectName);
-    bridge.global_object = context.config.global_bridge;
-    bridge.permissions = context.permissions;
-    auto attached = WebBridge::attach(content, *added.window, std::move(bridge), hooks_.commands, *queue_);
+    auto attached = WebBridge::attach(content, *added.window, bridge_settings(server_->origin(), settings, context),
+                                      hooks_.commands, *queue_);
     g_object_unref(content);
     if (!attached) return fail(attached.error());
     added.bridge = std::move(*attached);
-
-    // The web process starts on the page while the window is set up; nothing it sends is
-    // handled before the event loop runs, and that is after the setup hook.
-    webkit_web_view_load_uri(view, added.page_url.c_str());
-    // Realized now, while hidden, so the setup hook can read its scale factor and place it.
-    gtk_widget_realize(GTK_WIDGET(window));
-    if (settings.visible) gtk_widget_show(GTK_WIDGET(window));
+    start_page(view, window, added.page_url, settings.visible);
     return done;
+}
+
+// Owned by the shell from here on, so a later failure still destroys the window.
+Shell::ShellWindow& Shell::keep_window(std::unique_ptr<ShellWindow> entry) {
+    g_signal_connect(entry->window->gtk_window(), "destroy", G_CALLBACK(&Shell::window_destroyed), this);
+    ++open_windows_;
+    return *windows_.emplace_back(std::move(entry));
 }
 
 Shell::~Shell() {

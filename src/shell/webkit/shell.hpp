@@ -72,6 +72,7 @@ private:
     struct ShellWindow;
     Shell() = default;
     Status<> add_window(const WindowSettings& settings, const AppContext& context);
+    ShellWindow& keep_window(std::unique_ptr<ShellWindow> entry);
     static void window_destroyed(void* widget, void* self);
     void request_exit_now(int code);  // on the main thread
 
