@@ -226,11 +226,14 @@ TEST_F(KilledUpdates, OneCompleteRunClearsWhatKilledRunsLeft) {
     publish_version(v, true);
     const std::chrono::microseconds whole_run = measure_whole_run();
 
+    // On a busy machine a child may start slowly, so its kills land before it writes anything:
+    // a round of kills that left nothing is followed by another, a few rounds at most.
+    constexpr std::size_t kMostKills = 3 * kKills;
     std::size_t most_left = 0;
-    for (std::size_t i = 0; i < kKills; ++i) {
+    for (std::size_t i = 0; i < kMostKills && (i < kKills || most_left == 0); ++i) {
         // Each run goes the other way, so each has the same files to fetch.
         publish_version(v, i % 2 == 0);
-        const auto delay = moment(i, kKills, whole_run);
+        const auto delay = moment(i % kKills, kKills, whole_run);
         SCOPED_TRACE("kill " + std::to_string(i) + " after " + std::to_string(delay.count()) + " us");
         kill_after(start_child(), delay);
         most_left = std::max(most_left, temporary_files());
