@@ -14,64 +14,14 @@ page=$3
 shots=${4:-}
 title='ZELVORA · Corvel x1'
 
-work=$(mktemp -d /tmp/zelvora-e2e-XXXXXX)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/e2e_common.sh"
+begin_e2e e2e
 
-failures=0
-check() {  # DESCRIPTION COMMAND...
-  local description=$1
-  shift
-  if "$@"; then
-    echo "ok   - $description"
-  else
-    echo "FAIL - $description"
-    failures=$((failures + 1))
-  fi
-}
 equal() { [ "$1" = "$2" ] || { echo "       got '$1', expected '$2'"; return 1; }; }
-
-use_home() {
-  mkdir -p "$1/config" "$1/data" "$1/cache" "$1/runtime"
-  chmod 700 "$1/runtime"
-  export HOME=$1 XDG_CONFIG_HOME=$1/config XDG_DATA_HOME=$1/data XDG_CACHE_HOME=$1/cache
-  export XDG_RUNTIME_DIR=$1/runtime
-}
-
-# The program's visible window, once it appears; fails after 15 s.
-wait_window() {
-  local pid=$1 id
-  for _ in $(seq 300); do
-    id=$(xdotool search --onlyvisible --pid "$pid" --name "$title" 2>/dev/null | head -n1)
-    if [ -n "$id" ]; then echo "$id"; return 0; fi
-    kill -0 "$pid" 2>/dev/null || return 1
-    sleep 0.05
-  done
-  return 1
-}
 
 geometry() {  # prints "X Y WIDTH HEIGHT"
   xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
     /^  Width/ {w=$2} /^  Height/ {h=$2} END {print x, y, w, h}'
-}
-
-# Waits up to 10 s for the process to end and sets exit_code to its code, or to "running".
-# Runs in this shell, not in a command substitution, so that wait sees the child.
-wait_exit() {
-  local pid=$1
-  exit_code=running
-  for _ in $(seq 200); do
-    if ! kill -0 "$pid" 2>/dev/null; then
-      wait "$pid"
-      exit_code=$?
-      return
-    fi
-    sleep 0.05
-  done
 }
 
 wait_report() {  # FILE: the report line's JSON, within 40 s (a busy machine is slow)
@@ -109,7 +59,7 @@ for scale in 1 2; do
   GDK_SCALE=$scale "$launcher" >"$work/launcher.out" 2>"$work/launcher.err" &
   pid=$!
   pids+=("$pid")
-  if ! id=$(wait_window "$pid"); then
+  if ! id=$(wait_window "$pid" 15); then
     check "the window appears" false
     cat "$work/launcher.err"
     continue
@@ -145,7 +95,7 @@ for run in 1 2; do
   "$e2e_launcher" "$page" "$port" >"$work/page.out" 2>"$work/page.err" &
   pid=$!
   pids+=("$pid")
-  if ! id=$(wait_window "$pid"); then
+  if ! id=$(wait_window "$pid" 15); then
     check "the window appears" false
     cat "$work/page.err"
     break

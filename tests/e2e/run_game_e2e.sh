@@ -14,26 +14,12 @@ e2e_launcher=$1
 demo_site=$2
 page=$3
 
-work=$(mktemp -d /tmp/zelvora-game-e2e-XXXXXX)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-mkdir -p "$work/home/config" "$work/home/data" "$work/home/cache" "$work/home/runtime"
-chmod 700 "$work/home/runtime"
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data
-export XDG_CACHE_HOME=$work/home/cache XDG_RUNTIME_DIR=$work/home/runtime
+. "$(dirname "$0")/e2e_common.sh"
+begin_e2e game-e2e
+use_home "$work/home"
 
 # The stand-in game: its folder and argument count, then a while alive so it counts as running.
-export ZELVORA_E2E_GAME_MARK=$work/game-started
-cat >"$work/l2.exe" <<'GAME'
-#!/bin/sh
-printf '%s %s %s\n' "$PWD" "$#" "$$" > "$ZELVORA_E2E_GAME_MARK.part" && mv "$ZELVORA_E2E_GAME_MARK.part" "$ZELVORA_E2E_GAME_MARK"
-exec sleep 20
-GAME
+write_stand_in_game "$work/l2.exe" 20
 
 # The demo site on a free port; objects are held back a little so an update can be stopped.
 . "$(dirname "$0")/demo_site_start.sh"

@@ -20,29 +20,13 @@ observer=$4
 shots=$5
 title='ZELVORA · Corvel x1'
 
-work=$(mktemp -d /tmp/zelvora-page-e2e-XXXXXX)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/e2e_common.sh"
+. "$(dirname "$0")/drag_window.sh"
+begin_e2e page-e2e
 rm -rf "$shots"
 mkdir -p "$shots"
 
-failures=0
-ok() { echo "ok   - $1"; }
-not_ok() { echo "FAIL - $1"; failures=$((failures + 1)); }
-check() {  # DESCRIPTION COMMAND...
-  local description=$1
-  shift
-  if "$@"; then ok "$description"; else not_ok "$description"; fi
-}
-
-mkdir -p "$work/home/config" "$work/home/data" "$work/home/cache" "$work/home/runtime"
-chmod 700 "$work/home/runtime"
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data
-export XDG_CACHE_HOME=$work/home/cache XDG_RUNTIME_DIR=$work/home/runtime
+use_home "$work/home"
 # The page starts in the web view's preferred language: English here.
 export LANGUAGE=en_US LANG=C.UTF-8
 game_folder=$XDG_DATA_HOME/com.zelvora.updater/game
@@ -54,12 +38,7 @@ cp "$observer" "$work/page/e2e.js"
 sed 's#</body>#  <script type="module" src="e2e.js"></script>\n</body>#' "$page_source/index.html" >"$work/page/index.html"
 
 # The stand-in game: where it was started, then alive for a while so it counts as running.
-export ZELVORA_E2E_GAME_MARK=$work/game-started
-cat >"$work/l2.exe" <<'GAME'
-#!/bin/sh
-printf '%s %s %s\n' "$PWD" "$#" "$$" > "$ZELVORA_E2E_GAME_MARK.part" && mv "$ZELVORA_E2E_GAME_MARK.part" "$ZELVORA_E2E_GAME_MARK"
-exec sleep 30
-GAME
+write_stand_in_game "$work/l2.exe" 30
 
 # A newer launcher release, signed with a key of this run's own.
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -85,14 +64,7 @@ start_launcher() {  # [FIRST_FRAMES]
     >"$out" 2>>"$work/launcher.err" &
   pid=$!
   pids+=("$pid")
-  window=
-  for _ in $(seq 600); do
-    window=$(xdotool search --onlyvisible --pid "$pid" --name "$title" 2>/dev/null | head -n1)
-    [ -n "$window" ] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  [ -n "$window" ] || return 1
+  window=$(wait_window "$pid" 30) || return 1
   if [ -n "${1:-}" ]; then
     for frame in 1 2 3; do import -window "$window" "$shots/$1-$frame.png" 2>/dev/null; done
   fi
@@ -152,21 +124,9 @@ screenshot() { import -window "$window" "$shots/$1" 2>/dev/null || not_ok "scree
 click() {  # CONTROL_ID
   local x y
   x=$(field "s.controls['$1'].x") && y=$(field "s.controls['$1'].y") || return 1
-  read -r wx wy < <(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}')
+  read -r wx wy < <(window_origin "$window")
   begin_step
   xdotool mousemove $((wx + x)) $((wy + y)) click 1
-}
-
-wait_exit() {
-  exit_code=running
-  for _ in $(seq 200); do
-    if ! kill -0 "$pid" 2>/dev/null; then
-      wait "$pid"
-      exit_code=$?
-      return
-    fi
-    sleep 0.05
-  done
 }
 
 # ---- First start: no game yet.
@@ -216,7 +176,7 @@ check "the client is in the game folder" test -f "$game_folder/system/l2.exe"
 
 echo "# second start: the quick check"
 click close
-wait_exit
+wait_exit "$pid"
 check "the close button ends the program with exit code 0" test "$exit_code" = 0
 if start_launcher; then
   begin_step
@@ -295,20 +255,19 @@ for step in "ru Up" "uk Up" "en Down Down"; do
   begin_step
   xdotool key --delay 150 $keys
   wait_state "the page switches to $code" "s.lang === '$code'" 30
-  read -r wx wy < <(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}')
+  read -r wx wy < <(window_origin "$window")
   xdotool mousemove $((wx + 20)) $((wy + 700)) click 1
   sleep 1
   screenshot "12-language-$code.png"
 done
 
 echo "# the header moves the window"
-. "$(dirname "$0")/drag_window.sh"
 read -r wx wy < <(window_origin "$window")
 moved=$(drag_window "$window" $((wx + 300)) $((wy + 25)) 100 80)
 check "a press on the header's empty part moves the window" test "$moved" = "100,80"
 
 click close
-wait_exit
+wait_exit "$pid"
 check "the close button ends the program with exit code 0" test "$exit_code" = 0
 
 echo "# reduced motion: the background picture, still, at its proportions"
@@ -346,7 +305,7 @@ if start_launcher; then
     screenshot 13-reduced-motion.png
   fi
   click close
-  wait_exit
+  wait_exit "$pid"
 else
   not_ok "the window appears under reduced motion"
 fi

@@ -13,8 +13,10 @@ root=$(cd "$(dirname "$0")/../../.." && pwd)
 seconds=${1:-30}
 settle=5
 . "$root/bench/app/startup/launcher_bench.sh"
+on_virtual_display "$0" "$@"
 
 begin_launcher_bench idle
+xvfb_pid=$(display_server_pid)
 ticks_per_second=$(getconf CLK_TCK)
 
 # "PID TICKS NAME" for ROOT and every process below it (user and system time so far).

@@ -2,16 +2,24 @@
 # site with its client installed in a game folder, and runs of the probe launcher
 # (bench_startup_probe) in a fresh home folder each.
 #
-# The caller sets `root` (the project) and calls begin_launcher_bench.
+# The caller sets `root` (the project), calls on_virtual_display "$0" "$@" and then
+# begin_launcher_bench.
+
+# Runs the calling script again under scripts/with-display (a virtual display whose number the
+# server picks itself, ended with the script), unless it already runs there.
+on_virtual_display() {  # SCRIPT [ARGUMENT...]
+  [ -n "${ZELVORA_BENCH_ON_DISPLAY:-}" ] && return 0
+  export ZELVORA_BENCH_ON_DISPLAY=1
+  exec "$root/scripts/with-display" --screen 1280x1024x24 "$@"
+}
 
 # Makes the scratch folder `work` (removed on exit, with every process in `pids` ended), builds,
-# and starts the display, a session bus and the demo site with its client.
+# and starts a session bus and the demo site with its client.
 begin_launcher_bench() {  # NAME
   work=$(mktemp -d "/tmp/zelvora-$1-XXXXXX")
   pids=()
   trap end_launcher_bench EXIT
   build_launcher_bench
-  start_display
   start_session_bus
   start_site_with_client
 }
@@ -33,25 +41,8 @@ build_launcher_bench() {
   demo_site=$build/demo_site
 }
 
-# A virtual display whose number the server picks itself; sets DISPLAY.
-start_display() {
-  local number=$work/display-number
-  : >"$number"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$number" 2>"$work/xvfb.err" &
-  xvfb_pid=$!
-  pids+=("$xvfb_pid")
-  for _ in $(seq 400); do
-    if grep -q '^[0-9][0-9]*$' "$number" 2>/dev/null; then
-      export DISPLAY=":$(head -n1 "$number")"
-      return 0
-    fi
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  echo "the virtual display does not start" >&2
-  cat "$work/xvfb.err" >&2
-  exit 1
-}
+# The display server's process: scripts/with-display starts it beside the benchmark script.
+display_server_pid() { pgrep -P "$PPID" -x Xvfb; }
 
 # A session bus of our own, as a desktop has one (without it every start tries to launch one);
 # sets DBUS_SESSION_BUS_ADDRESS.

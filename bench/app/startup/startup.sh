@@ -23,6 +23,7 @@ root=$(cd "$(dirname "$0")/../../.." && pwd)
 build_jobs_from_args  # CMAKE_BUILD_PARALLEL_LEVEL, else every core
 runs=${1:-10}
 . "$root/bench/app/startup/launcher_bench.sh"
+on_virtual_display "$0" "$@"
 
 begin_launcher_bench startup
 new_home home

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace zelvora {
 namespace {
@@ -182,19 +184,61 @@ TEST(WebViewGateTest, InstallWritesTheBootstrapperRunsItAndRemovesTheFolderBefor
     EXPECT_TRUE(environment.boxes.empty());
 }
 
-TEST(WebViewGateTest, ExitCodeOneEndsInTheWarningWithTheSetupsErrorAtOnce) {
+struct FailedInstallCase {
+    const char* name;
+    void (*arrange)(FakeGateEnvironment&);  // makes one step of the installation fail
+    std::vector<std::string> steps;
+    const char* detail;  // the failure's text below the warning
+};
+
+void PrintTo(const FailedInstallCase& test, std::ostream* out) { *out << test.name; }
+
+class FailedInstallTest : public ::testing::TestWithParam<FailedInstallCase> {};
+
+TEST_P(FailedInstallTest, EndsInTheWarningWithTheFailuresTextAtOnce) {
+    const FailedInstallCase& test = GetParam();
     FakeGateEnvironment environment = installing_user();
-    environment.exit_code = 1u;
+    test.arrange(environment);
     EXPECT_FALSE(ensure_webview2(environment));
 
+    EXPECT_EQ(environment.steps, test.steps);
     ASSERT_EQ(environment.boxes.size(), 1u);
-    EXPECT_EQ(environment.boxes[0].text, kWarningNoDetail + "\n\nMicrosoft WebView2 Setup: exit code: 1");
+    EXPECT_EQ(environment.boxes[0].text, kWarningNoDetail + "\n\n" + test.detail);
     EXPECT_EQ(environment.boxes[0].style, 0x34u);
     // A kept error stops the wait after one look for the runtime.
     EXPECT_TRUE(environment.sleeps.empty());
     EXPECT_EQ(environment.count("probe"), 2u);
     EXPECT_TRUE(environment.opened.empty());
 }
+
+const std::vector<std::string> kRunThrough = {"probe", "dialog", "temp", "write", "run", "remove", "probe", "box"};
+
+INSTANTIATE_TEST_SUITE_P(
+    FailingSteps, FailedInstallTest,
+    ::testing::Values(
+        FailedInstallCase{"FolderCannotBeMade",
+                          [](FakeGateEnvironment& environment) {
+                              environment.temp_folder = fail("No space left on device (os error 28)");
+                          },
+                          {"probe", "dialog", "temp", "probe", "box"}, "No space left on device (os error 28)"},
+        // Not run, and its folder goes.
+        FailedInstallCase{"BootstrapperCannotBeWritten",
+                          [](FakeGateEnvironment& environment) {
+                              environment.write_result = fail("Permission denied (os error 13)");
+                          },
+                          {"probe", "dialog", "temp", "write", "remove", "probe", "box"},
+                          "Permission denied (os error 13)"},
+        FailedInstallCase{"BootstrapperCannotStart",
+                          [](FakeGateEnvironment& environment) {
+                              environment.exit_code = fail("Exec format error (os error 8)");
+                          },
+                          kRunThrough, "Exec format error (os error 8)"},
+        FailedInstallCase{"ExitCodeOne", [](FakeGateEnvironment& environment) { environment.exit_code = 1u; },
+                          kRunThrough, "Microsoft WebView2 Setup: exit code: 1"},
+        // A crash code is written in hexadecimal.
+        FailedInstallCase{"CrashCode", [](FakeGateEnvironment& environment) { environment.exit_code = 0xC000'0005u; },
+                          kRunThrough, "Microsoft WebView2 Setup: exit code: 0xc0000005"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WebViewGateTest, ARuntimeThatAppearsAfterSixSecondsIsTooLate) {
     FakeGateEnvironment environment = installing_user();
@@ -277,30 +321,6 @@ TEST(WebViewGateTest, YesToTheFallbackQuestionInstalls) {
     EXPECT_THAT(environment.arguments, ElementsAre("/install"));
 }
 
-TEST(WebViewGateTest, AFolderThatCannotBeMadeEndsInTheWarningWithItsError) {
-    FakeGateEnvironment environment = installing_user();
-    environment.temp_folder = fail("No space left on device (os error 28)");
-    EXPECT_FALSE(ensure_webview2(environment));
-    EXPECT_THAT(environment.steps, ElementsAre("probe", "dialog", "temp", "probe", "box"));
-    EXPECT_EQ(environment.boxes[0].text, kWarningNoDetail + "\n\nNo space left on device (os error 28)");
-}
-
-TEST(WebViewGateTest, ABootstrapperThatCannotBeWrittenIsNotRunAndItsFolderGoes) {
-    FakeGateEnvironment environment = installing_user();
-    environment.write_result = fail("Permission denied (os error 13)");
-    EXPECT_FALSE(ensure_webview2(environment));
-    EXPECT_THAT(environment.steps, ElementsAre("probe", "dialog", "temp", "write", "remove", "probe", "box"));
-    EXPECT_EQ(environment.boxes[0].text, kWarningNoDetail + "\n\nPermission denied (os error 13)");
-}
-
-TEST(WebViewGateTest, ABootstrapperThatCannotStartEndsInTheWarningWithTheSystemsText) {
-    FakeGateEnvironment environment = installing_user();
-    environment.exit_code = fail("Exec format error (os error 8)");
-    EXPECT_FALSE(ensure_webview2(environment));
-    EXPECT_THAT(environment.steps, ElementsAre("probe", "dialog", "temp", "write", "run", "remove", "probe", "box"));
-    EXPECT_EQ(environment.boxes[0].text, kWarningNoDetail + "\n\nExec format error (os error 8)");
-}
-
 TEST(GateTextsTest, ExitCodesAreDecimalUnlessTheTopBitIsSet) {
     EXPECT_EQ(exit_code_text(0), "exit code: 0");
     EXPECT_EQ(exit_code_text(1), "exit code: 1");
@@ -310,13 +330,6 @@ TEST(GateTextsTest, ExitCodesAreDecimalUnlessTheTopBitIsSet) {
     EXPECT_EQ(exit_code_text(0xC000'0005), "exit code: 0xc0000005");
     EXPECT_EQ(exit_code_text(0xFFFF'FFFF), "exit code: 0xffffffff");
     EXPECT_EQ(bootstrapper_exit_error(0x8007'0643), "Microsoft WebView2 Setup: exit code: 0x80070643");
-}
-
-TEST(WebViewGateTest, ACrashCodeOfTheBootstrapperIsWrittenInHexadecimal) {
-    FakeGateEnvironment environment = installing_user();
-    environment.exit_code = 0xC000'0005u;
-    EXPECT_FALSE(ensure_webview2(environment));
-    EXPECT_EQ(environment.boxes[0].text, kWarningNoDetail + "\n\nMicrosoft WebView2 Setup: exit code: 0xc0000005");
 }
 
 }  // namespace

@@ -107,16 +107,23 @@ TEST(BootstrapperFilesTest, DeathByASignalCountsAs128PlusTheSignal) {
 }
 
 TEST(BootstrapperFilesTest, AProgramThatCannotStartFailsWithTheSystemsText) {
-    ScratchFolder scratch;
-    auto missing = run_program_to_exit(scratch / "missing", {});
-    ASSERT_FALSE(missing.ok());
-    EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
-
-    // What a build without a stored bootstrapper writes: an empty file.
-    ASSERT_TRUE(write_executable_file(scratch / "empty", {}).ok());
-    auto empty = run_program_to_exit(scratch / "empty", {});
-    ASSERT_FALSE(empty.ok());
-    EXPECT_EQ(empty.error(), "Exec format error (os error 8)");
+    struct Case {
+        const char* name;
+        bool written;  // an empty file is what a build without a stored bootstrapper writes
+        const char* error;
+    };
+    for (const Case& test : {Case{"missing", false, "No such file or directory (os error 2)"},
+                             Case{"empty", true, "Exec format error (os error 8)"}}) {
+        SCOPED_TRACE(test.name);
+        ScratchFolder scratch;
+        const auto program = scratch / "program";
+        if (test.written) {
+            ASSERT_TRUE(write_executable_file(program, {}).ok());
+        }
+        auto code = run_program_to_exit(program, {});
+        ASSERT_FALSE(code.ok());
+        EXPECT_EQ(code.error(), test.error);
+    }
 }
 
 TEST(BootstrapperFilesTest, OnlyTheStandardStreamsReachTheProgram) {

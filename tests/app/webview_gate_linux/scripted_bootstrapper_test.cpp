@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 namespace zelvora {
 namespace {
 
@@ -74,23 +77,31 @@ TEST(ScriptedBootstrapperTest, TheStandInRunsWithInstallAndTheRuntimeItLeavesSta
     EXPECT_TRUE(environment.boxes.empty());
 }
 
-TEST(ScriptedBootstrapperTest, AStandInThatFailsEndsInTheWarningWithItsExitCode) {
+struct FailingStandInCase {
+    const char* name;
+    const char* script;
+    const char* detail;  // the failure's text below the warning
+};
+
+void PrintTo(const FailingStandInCase& test, std::ostream* out) { *out << test.name; }
+
+class FailingStandInTest : public ::testing::TestWithParam<FailingStandInCase> {};
+
+TEST_P(FailingStandInTest, EndsInTheWarningSayingWhyAndTheFolderGoes) {
     ScratchFolder scratch;
-    ScriptedBootstrapperEnvironment environment(scratch.path(), "#!/bin/sh\nexit 1\n");
+    ScriptedBootstrapperEnvironment environment(scratch.path(), GetParam().script);
     EXPECT_FALSE(ensure_webview2(environment));
     ASSERT_EQ(environment.boxes.size(), 1u);
-    EXPECT_EQ(environment.boxes[0].text, kWarning + "\n\nMicrosoft WebView2 Setup: exit code: 1");
+    EXPECT_EQ(environment.boxes[0].text, kWarning + "\n\n" + GetParam().detail);
     EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));
 }
 
-TEST(ScriptedBootstrapperTest, AnEmptyBootstrapperCannotStartAndTheWarningSaysWhy) {
-    ScratchFolder scratch;
-    ScriptedBootstrapperEnvironment environment(scratch.path(), "");
-    EXPECT_FALSE(ensure_webview2(environment));
-    ASSERT_EQ(environment.boxes.size(), 1u);
-    EXPECT_EQ(environment.boxes[0].text, kWarning + "\n\nExec format error (os error 8)");
-    EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));
-}
+INSTANTIATE_TEST_SUITE_P(
+    StandIns, FailingStandInTest,
+    ::testing::Values(FailingStandInCase{"ExitsWithOne", "#!/bin/sh\nexit 1\n", "Microsoft WebView2 Setup: exit code: 1"},
+                      // What a build without a stored bootstrapper writes.
+                      FailingStandInCase{"Empty", "", "Exec format error (os error 8)"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StoredBootstrapperTest, TheProgramCarriesExactlyTheBytesTheBuildWasGiven) {
     const std::string given_file = ZELVORA_TEST_BOOTSTRAPPER_FILE;

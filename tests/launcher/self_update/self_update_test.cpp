@@ -19,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -44,11 +45,14 @@ std::string read_file(const fs::path& path) {
 
 void write_file(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
-// Fails the n-th call (1-based) of an operation on a name with an errno.
+// Fails the n-th call (1-based) of an operation on a name with an errno, or every call of an
+// operation whatever the name.
 class ScriptedFaults final : public FileFaults {
 public:
     void fail(FileOp op, std::string name, int error, int nth = 1) { rules_[{op, std::move(name)}][nth] = error; }
+    void fail_any_name(FileOp op, int error) { any_name_[op] = error; }
     int inject(FileOp op, std::string_view name) const override {
+        if (auto any = any_name_.find(op); any != any_name_.end()) return any->second;
         std::lock_guard lock(mutex_);
         auto rule = rules_.find({op, std::string(name)});
         if (rule == rules_.end()) return 0;
@@ -61,6 +65,7 @@ private:
     using Key = std::pair<FileOp, std::string>;
     mutable std::mutex mutex_;
     std::map<Key, std::map<int, int>> rules_;
+    std::map<FileOp, int> any_name_;
     mutable std::map<Key, int> calls_;
 };
 
@@ -268,74 +273,12 @@ TEST_F(SelfUpdate, AFolderAtTheLockNameIsNotARegularFile) {
     expect_untouched({".Launcher.zelvora-lock"});
 }
 
-TEST_F(SelfUpdate, AFailedStartPutsTheOldExecutableBack) {
-    starter.start_error = StartError{"Exec format error (os error 8)", false};
-    auto updated = run();
-    ASSERT_FALSE(updated);
-    EXPECT_EQ(updated.error(), "Exec format error (os error 8)");
-    expect_untouched();
-    EXPECT_EQ(starter.started.size(), 1u);
-}
-
 TEST_F(SelfUpdate, AStartThatNeedsElevationIsRetriedThroughThePrompt) {
     starter.start_error = StartError{"The requested operation requires elevation. (os error 740)", true};
     ASSERT_TRUE(run());
     EXPECT_EQ(starter.elevated, std::vector<fs::path>{executable});
     EXPECT_EQ(read_file(executable), new_bytes);
     EXPECT_EQ(exit_codes, std::vector<int>{0});
-}
-
-TEST_F(SelfUpdate, ADeclinedElevationPromptRollsBack) {
-    starter.start_error = StartError{"requires elevation", true};
-    starter.elevated_error = "The operation was canceled by the user. (os error 1223)";
-    auto updated = run();
-    ASSERT_FALSE(updated);
-    EXPECT_EQ(updated.error(), "The operation was canceled by the user. (os error 1223)");
-    expect_untouched();
-}
-
-TEST_F(SelfUpdate, AFailedWriteOrFlushRemovesTheTemporaryFile) {
-    for (FileOp op : {FileOp::Write, FileOp::Sync}) {
-        SelfUpdateEnvironment env = environment();
-        // The temporary file's name is random: fail the operation for any name.
-        struct AnyName final : FileFaults {
-            FileOp op;
-            explicit AnyName(FileOp o) : op(o) {}
-            int inject(FileOp asked, std::string_view) const override { return asked == op ? ENOSPC : 0; }
-        } any(op);
-        env.faults = &any;
-        auto updated = replace_running_launcher(env);
-        ASSERT_FALSE(updated);
-        EXPECT_EQ(updated.error(), "No space left on device (os error 28)");
-        expect_untouched();
-    }
-}
-
-TEST_F(SelfUpdate, AFailedExchangeChangesNothing) {
-    faults.fail(FileOp::Move, "Launcher", EACCES);
-    auto updated = run();
-    ASSERT_FALSE(updated);
-    EXPECT_EQ(updated.error(), "Permission denied (os error 13)");  // the plain system text
-    expect_untouched();
-}
-
-TEST_F(SelfUpdate, AFailedMoveToThePreviousNameIsRolledBack) {
-    faults.fail(FileOp::Move, ".Launcher.zelvora-previous", EIO);
-    auto updated = run();
-    ASSERT_FALSE(updated);
-    EXPECT_EQ(updated.error(), "Input/output error (os error 5)");
-    expect_untouched();
-}
-
-TEST_F(SelfUpdate, AFailedRollBackOfTheStartReportsItsOwnText) {
-    starter.start_error = StartError{"start refused", false};
-    faults.fail(FileOp::Move, "Launcher", EIO, 2);  // the exchange back
-    auto updated = run();
-    ASSERT_FALSE(updated);
-    EXPECT_EQ(updated.error(), "Input/output error (os error 5)");
-    // As the failed step found them: the new executable in place, the old one beside it.
-    EXPECT_EQ(read_file(executable), new_bytes);
-    EXPECT_EQ(read_file(previous_path()), old_bytes);
 }
 
 // File systems without RENAME_EXCHANGE: two renames, as on any system.
@@ -347,23 +290,92 @@ TEST_F(SelfUpdate, WithoutExchangeTheExecutableIsRenamedAsideThenReplaced) {
     EXPECT_EQ(names(), (std::set<std::string>{"Launcher", ".Launcher.zelvora-previous"}));
 }
 
-TEST_F(SelfUpdate, WithoutExchangeAFailedMoveIntoPlaceIsRolledBack) {
-    faults.fail(FileOp::Move, "Launcher", EINVAL, 1);
-    faults.fail(FileOp::Move, "Launcher", EIO, 2);  // the move into place
+// A step of the update that fails, and what the folder must hold afterwards.
+enum class LeftBehind {
+    OldExecutableAlone,   // rolled back: the executable as it was, nothing beside it
+    NewInPlaceOldBeside,  // the roll-back itself failed: as the failed step found them
+};
+
+struct FileFault {
+    FileOp op;
+    const char* name;  // nullptr: any name (the temporary file's name is random)
+    int error;
+    int nth = 1;
+};
+
+struct RollBackCase {
+    const char* name;
+    std::vector<FileFault> faults;
+    std::optional<StartError> start_error;
+    std::optional<std::string> elevated_error;
+    const char* text;
+    LeftBehind left;
+    std::size_t starts;  // how often the new executable was started
+};
+
+// Cases print by name, so a failure names the row.
+void PrintTo(const RollBackCase& test, std::ostream* out) { *out << test.name; }
+
+class SelfUpdateRollBack : public SelfUpdate, public ::testing::WithParamInterface<RollBackCase> {};
+
+TEST_P(SelfUpdateRollBack, FailsWithTheStepsTextAndLeavesTheFolderAsExpected) {
+    const RollBackCase& test = GetParam();
+    for (const FileFault& fault : test.faults) {
+        if (fault.name == nullptr) {
+            faults.fail_any_name(fault.op, fault.error);
+        } else {
+            faults.fail(fault.op, fault.name, fault.error, fault.nth);
+        }
+    }
+    starter.start_error = test.start_error;
+    starter.elevated_error = test.elevated_error;
+
     auto updated = run();
     ASSERT_FALSE(updated);
-    EXPECT_EQ(updated.error(), "failed to persist temporary file: Input/output error (os error 5)");
-    expect_untouched();
+    EXPECT_EQ(updated.error(), test.text);
+    EXPECT_EQ(starter.started.size(), test.starts);
+    switch (test.left) {
+    case LeftBehind::OldExecutableAlone:
+        expect_untouched();
+        break;
+    case LeftBehind::NewInPlaceOldBeside:
+        EXPECT_EQ(read_file(executable), new_bytes);
+        EXPECT_EQ(read_file(previous_path()), old_bytes);
+        EXPECT_TRUE(exit_codes.empty());
+        break;
+    }
 }
 
-TEST_F(SelfUpdate, WithoutExchangeAFailedStartIsRolledBack) {
-    faults.fail(FileOp::Move, "Launcher", EINVAL, 1);
-    starter.start_error = StartError{"start refused", false};
-    auto updated = run();
-    ASSERT_FALSE(updated);
-    EXPECT_EQ(updated.error(), "start refused");
-    expect_untouched();
-}
+// "Launcher" is the executable's own name: its first move is the exchange (or, where the file
+// system has no RENAME_EXCHANGE, the rename aside), its second the move back or into place.
+INSTANTIATE_TEST_SUITE_P(
+    FailingSteps, SelfUpdateRollBack,
+    ::testing::Values(
+        RollBackCase{"WriteOfTheNewExecutable", {{FileOp::Write, nullptr, ENOSPC}}, {}, {},
+                     "No space left on device (os error 28)", LeftBehind::OldExecutableAlone, 0},
+        RollBackCase{"FlushOfTheNewExecutable", {{FileOp::Sync, nullptr, ENOSPC}}, {}, {},
+                     "No space left on device (os error 28)", LeftBehind::OldExecutableAlone, 0},
+        // The plain system text.
+        RollBackCase{"Exchange", {{FileOp::Move, "Launcher", EACCES}}, {}, {}, "Permission denied (os error 13)",
+                     LeftBehind::OldExecutableAlone, 0},
+        RollBackCase{"MoveToThePreviousName", {{FileOp::Move, ".Launcher.zelvora-previous", EIO}}, {}, {},
+                     "Input/output error (os error 5)", LeftBehind::OldExecutableAlone, 0},
+        RollBackCase{"Start", {}, StartError{"Exec format error (os error 8)", false}, {},
+                     "Exec format error (os error 8)", LeftBehind::OldExecutableAlone, 1},
+        RollBackCase{"DeclinedElevationPrompt", {}, StartError{"requires elevation", true},
+                     "The operation was canceled by the user. (os error 1223)",
+                     "The operation was canceled by the user. (os error 1223)", LeftBehind::OldExecutableAlone, 1},
+        // The exchange back after a refused start fails: its own text, not the start's.
+        RollBackCase{"ExchangeBackAfterAFailedStart", {{FileOp::Move, "Launcher", EIO, 2}},
+                     StartError{"start refused", false}, {}, "Input/output error (os error 5)",
+                     LeftBehind::NewInPlaceOldBeside, 1},
+        RollBackCase{"WithoutExchangeMoveIntoPlace",
+                     {{FileOp::Move, "Launcher", EINVAL, 1}, {FileOp::Move, "Launcher", EIO, 2}}, {}, {},
+                     "failed to persist temporary file: Input/output error (os error 5)",
+                     LeftBehind::OldExecutableAlone, 0},
+        RollBackCase{"WithoutExchangeStart", {{FileOp::Move, "Launcher", EINVAL, 1}},
+                     StartError{"start refused", false}, {}, "start refused", LeftBehind::OldExecutableAlone, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LauncherSidePaths, NamesBesideTheExecutable) {
     auto paths = launcher_side_paths("/opt/zelvora/Launcher.exe");
