@@ -96,7 +96,10 @@ begin_step() { reports_from=$(wc -l <"$out"); }
 state=
 wait_state() {  # DESCRIPTION CONDITION [SECONDS]
   local description=$1 condition=$2 seconds=${3:-90}
-  for _ in $(seq $((seconds * 5))); do
+  # Bounded by the clock, not by a number of polls: each poll starts node, which a busy machine
+  # makes slow.
+  local deadline=$((SECONDS + seconds))
+  while ((SECONDS < deadline)); do
     local found
     if found=$(states | node -e '
       const condition = new Function("s", `return (${process.argv[1]});`);
