@@ -84,7 +84,7 @@ Status<> check_latest_patch(const std::vector<Entry>& files, const std::vector<s
 Result<std::vector<Source>> normalise_sources(std::vector<Source> listed, std::string_view updater_base_url,
                                               const std::stop_token& stop) {
     std::vector<Source> sources;
-    sources.push_back(Source{std::string(DEFAULT_SOURCE_NAME), std::string(updater_base_url)});
+    sources.push_back(Source{std::string(kDefaultSourceName), std::string(updater_base_url)});
     for (Source& source : listed) {
         if (sources.size() == MAX_SOURCES) break;
         if (stop.stop_requested()) return fail(cancelled_error());
@@ -98,7 +98,7 @@ Result<std::vector<Source>> normalise_sources(std::vector<Source> listed, std::s
 
 bool is_valid_source(const Source& source) {
     if (source.name.empty() || source.name.size() > kMaxSourceNameBytes) return false;
-    if (source.url.size() > MAX_SOURCE_URL_BYTES) return false;
+    if (source.url.size() > kMaxSourceUrlBytes) return false;
     auto url = parse_url(source.url);
     if (!url) return false;
     if (url->scheme != "https") return false;

@@ -111,10 +111,10 @@ constexpr std::array<std::string_view, Count> split_text_rows(std::string_view t
 }
 
 // LEGACY_FILES split once, at compile time.
-inline constexpr auto LEGACY_FILE_ROWS = split_text_rows<count_text_rows(LEGACY_FILES)>(LEGACY_FILES);
+inline constexpr auto kLegacyFileRows = split_text_rows<count_text_rows(LEGACY_FILES)>(LEGACY_FILES);
 
 static_assert(LEGACY_FILES.size() == 1385);
-static_assert(LEGACY_FILE_ROWS.size() == 38);
+static_assert(kLegacyFileRows.size() == 38);
 
 // True when the path, lower-cased in A to Z only, is one of SETTINGS_FILES.
 bool is_settings_path(std::string_view path);

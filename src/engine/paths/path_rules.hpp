@@ -14,10 +14,10 @@ inline constexpr std::size_t MAX_CATALOGUE_PATH_BYTES = 720;
 
 // File-name stems that name a device on Windows, compared without regard to letter case.
 inline constexpr std::array<std::string_view, 4> RESERVED_DEVICE_NAMES{"CON", "PRN", "AUX", "NUL"};
-// Stems that name a device when followed by exactly one of RESERVED_DEVICE_DIGITS.
+// Stems that name a device when followed by exactly one of kReservedDeviceDigits.
 inline constexpr std::array<std::string_view, 2> RESERVED_DEVICE_PREFIXES{"COM", "LPT"};
 // "1" to "9" and the superscripts ¹ ² ³ (UTF-8); "0" is not a device digit.
-inline constexpr std::array<std::string_view, 12> RESERVED_DEVICE_DIGITS{
+inline constexpr std::array<std::string_view, 12> kReservedDeviceDigits{
     "1", "2", "3", "4", "5", "6", "7", "8", "9", "\u00B9", "\u00B2", "\u00B3"};
 
 // Code points that no path component may contain: eight punctuation marks and two
