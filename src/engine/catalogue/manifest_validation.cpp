@@ -2,6 +2,7 @@
 
 #include "engine/catalogue/byte_words.hpp"
 #include "engine/catalogue/path_hash_set.hpp"
+#include "engine/paths/known_paths.hpp"
 #include "engine/paths/path_rules.hpp"
 #include "platform/files/sentinels.hpp"
 #include "common/text/text_case.hpp"
@@ -18,7 +19,6 @@ namespace {
 
 constexpr std::uint32_t kSupportedSchema = 1;
 constexpr std::size_t kVersionBytes = 36;
-constexpr std::string_view kLaunchPath = "system/l2.exe";
 constexpr std::size_t kDigestBytes = 64;
 constexpr std::size_t kMaxSourceNameBytes = 255;
 
@@ -32,7 +32,7 @@ bool has_known_structure(const Manifest& m) {
     for (char c : m.version) {
         if (!is_hex_or_hyphen(c)) return false;
     }
-    if (m.launch.size() != kLaunchPath.size() || !ascii_iequals(m.launch, kLaunchPath)) return false;
+    if (m.launch.size() != kLaunchFilePath.size() || !ascii_iequals(m.launch, kLaunchFilePath)) return false;
     return !m.files.empty() && m.files.size() <= MAX_CATALOGUE_FILES;
 }
 

@@ -17,17 +17,9 @@
 #include "platform/files/result.hpp"
 #include "engine/records/check_result.hpp"
 #include "engine/records/records.hpp"
+#include "engine/paths/known_paths.hpp"
 
 namespace zelvora {
-
-// The client's settings under the names it reads, and under the product-prefixed names that
-// older launchers kept, in the folder's root and in "system/".
-inline constexpr std::string_view kClientIniPath = "system/L2Client.ini";
-inline constexpr std::string_view kAccountsIniPath = "system/L2Accounts.ini";
-inline constexpr std::string_view kRootZelvoraClientIniPath = "ZelvoraL2Client.ini";
-inline constexpr std::string_view kRootZelvoraAccountsIniPath = "ZelvoraL2Accounts.ini";
-inline constexpr std::string_view kSystemZelvoraClientIniPath = "system/ZelvoraL2Client.ini";
-inline constexpr std::string_view kSystemZelvoraAccountsIniPath = "system/ZelvoraL2Accounts.ini";
 
 // The client's user settings, in lower case; compared with ASCII-lower-cased paths.
 inline constexpr std::array<std::string_view, 8> SETTINGS_FILES{

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/paths/known_paths.hpp"
+
 namespace zelvora {
 
 // Longest valid path, in bytes of its UTF-8 form.
@@ -36,8 +38,8 @@ inline constexpr ForbiddenCharacters FORBIDDEN_PATH_CHARACTERS{"\"*:<>?\\|", {{{
 
 // Whole paths that are protected, compared without regard to ASCII letter case.
 inline constexpr std::array<std::string_view, 7> PROTECTED_PATHS{
-    "ZelvoraL2Accounts.ini",     "system/L2Accounts.ini", "system/ZelvoraL2Accounts.ini",
-    ".zelvora-managed-v1.jsonl", ".zelvora-verified-v1.bak", "zelvora-updater.exe",
+    kRootZelvoraAccountsIniPath, kAccountsIniPath,      kSystemZelvoraAccountsIniPath,
+    kJournalName,                kVerifiedCacheName,    "zelvora-updater.exe",
     "launcher.exe"};
 // A path that begins with one of these (ASCII letter case ignored) is protected.
 inline constexpr std::array<std::string_view, 2> PROTECTED_PREFIXES{"screenshot/", "screenshots/"};

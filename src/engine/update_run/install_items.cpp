@@ -56,7 +56,7 @@ private:
         }
         for (;;) {
             const std::uint64_t used = run_.selected_source.load();
-            if (used >= sources_) return fail(RunError::fatal(std::string(kNoSuchSourceText)));
+            if (used >= sources_) return fail(RunError::fatal(std::string(kSourceUnavailableText)));
             run_.window.follow_source(used, run_.environment.now(), run_.completed_bytes + run_.waiting_bytes);
             run_.state.source = used;
 

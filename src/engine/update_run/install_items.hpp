@@ -25,8 +25,9 @@
 
 namespace zelvora {
 
-// The selected index pointed past the check's sources (the page only stores valid ones).
-inline constexpr std::string_view kNoSuchSourceText = "Джерело недоступне.";
+// A source index that the check's sources do not have: refused by choose_source, and the end of
+// an update run whose selected index points past them.
+inline constexpr std::string_view kSourceUnavailableText = "Джерело недоступне.";
 
 // Files up to this size wait for their group (language variants never do); larger ones are
 // installed on their own.
