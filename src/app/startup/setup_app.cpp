@@ -40,7 +40,7 @@ Status<> setup_app(SetupHost& host) {
     if (auto centred = window->centre(); !centred) return centred;
     auto scale = window->scale_factor();
     if (!scale) return fail(scale.error());
-    if (!(*scale > 0.0)) return fail("invalid scale factor");
+    if (!(*scale > 0.0)) return fail(std::string(kInvalidScaleFactorText));
     if (auto zoomed = window->set_zoom(1.0 / *scale); !zoomed) return zoomed;
 
     // The page is laid out for 1024 x 768 page pixels: at scale s it is zoomed by 1/s to fill

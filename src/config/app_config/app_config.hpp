@@ -28,7 +28,6 @@ inline constexpr std::string_view kPackageName = "zelvora-updater";
 
 inline constexpr std::string_view kMainWindowLabel = "main";
 inline constexpr std::string_view kMainWindowTitle = "ZELVORA \u00b7 Corvel x1";
-inline constexpr std::string_view kStartPage = "index.html";
 
 // The global object through which the page reaches the native side:
 // __ZELVORA__.invoke(command, args) and __ZELVORA__.listen(event, handler).
