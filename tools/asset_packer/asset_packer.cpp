@@ -9,7 +9,7 @@
 // Writes into <output-folder>:
 //   asset_data.bin  the streams one after another, then the icon file's bytes
 //   asset_data.s    puts asset_data.bin into read-only data with .incbin
-//   asset_table.cpp ASSET_TABLE and PROGRAM_ICON_FILE, spans into that data
+//   asset_table.cpp ASSET_TABLE and kProgramIconFile, spans into that data
 //
 // A file whose kind has no media type, or anything in the folder that is not a plain file
 // or folder, fails the build, so only the page's own files can end up in the program.
@@ -276,7 +276,7 @@ int run(const fs::path& folder, const fs::path& icon_path, const fs::path& outpu
     table << "};\n\n"
           << "}  // namespace\n\n"
           << "constinit const AssetTable ASSET_TABLE{kEntries, kGlobalScriptHashes, kPages};\n\n"
-          << "constinit const std::span<const std::uint8_t> PROGRAM_ICON_FILE(zelvora_asset_data + " << icon_offset
+          << "constinit const std::span<const std::uint8_t> kProgramIconFile(zelvora_asset_data + " << icon_offset
           << ", " << icon.size() << ");\n\n"
           << "}  // namespace zelvora\n";
     write_file(output / "asset_table.cpp", table.str());

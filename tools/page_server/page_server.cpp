@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     g_unix_signal_add(SIGTERM, quit_on_signal, loop);
     g_unix_signal_add(SIGINT, quit_on_signal, loop);
 
-    const nlohmann::json ready{{"origin", (*server)->origin()}, {"site_origin", build::kSiteOrigin}};
+    const nlohmann::json ready{{"origin", (*server)->origin()}, {"site_origin", build::SITE_ORIGIN}};
     std::cout << ready.dump() << std::endl;
 
     g_main_loop_run(loop);

@@ -34,7 +34,7 @@ std::string describe_found(const nlohmann::json& value) {
 }
 
 std::string invalid_type(const nlohmann::json& value, std::string_view expected) {
-    return "invalid type: " + describe_found(value) + ", expected " + std::string(expected);
+    return invalid_type_text(describe_found(value), expected);
 }
 
 }  // namespace
@@ -68,7 +68,7 @@ Result<std::uint64_t> CommandArguments::read_u64(std::string_view key) const {
     if (value->is_number_integer()) {
         const auto number = value->get<std::int64_t>();
         if (number >= 0) return static_cast<std::uint64_t>(number);
-        return fail(invalid(key, "invalid value: " + describe_found(*value) + ", expected u64"));
+        return fail(invalid(key, invalid_value_text(describe_found(*value), "u64")));
     }
     return fail(invalid(key, invalid_type(*value, "u64")));
 }

@@ -4,12 +4,12 @@
 #include "common/text/utf8.hpp"
 #include "platform/files/file_metadata.hpp"
 #include "engine/game_folder/game_path.hpp"
+#include "engine/paths/known_paths.hpp"
+#include "engine/update_run/install_items.hpp"
 #include "common/json/json_text.hpp"
 
 namespace zelvora {
 namespace {
-
-constexpr std::string_view kLaunchFile = "system/l2.exe";
 
 std::string json_bool(bool value) { return value ? "true" : "false"; }
 
@@ -25,7 +25,7 @@ CommandOutcome game_folder_command(const LauncherState& state) {
 CommandOutcome game_installed_command(const LauncherState& state) {
     // One folder for the whole lookup: the lock is held through resolution and the test.
     const bool installed = state.with_game_folder([](const std::filesystem::path& folder) {
-        auto resolved = resolve_in_game_folder(folder, kLaunchFile);
+        auto resolved = resolve_in_game_folder(folder, kLaunchFilePath);
         if (!resolved) return false;
         auto found = metadata(resolved->location());
         return found && found->is_regular();

@@ -12,7 +12,6 @@
 
 namespace zelvora {
 
-inline constexpr std::string_view kSourceUnavailableText = "Джерело недоступне.";
 inline constexpr std::string_view kUnknownWindowActionText = "Невідома дія вікна.";
 inline constexpr std::string_view kPageNotFoundText = "Сторінку не знайдено.";
 // The shell gave no window with a window_action call.

@@ -3,6 +3,7 @@
 #include "app/state/operation_guard.hpp"
 #include "engine/game_folder/game_path.hpp"
 #include "engine/hashing/hash_file.hpp"
+#include "engine/paths/known_paths.hpp"
 #include "platform/files/execute_permission.hpp"
 #include "platform/files/file_metadata.hpp"
 

@@ -18,7 +18,6 @@
 namespace zelvora {
 
 inline constexpr std::size_t MAX_GAME_PROCESSES = 3;
-inline constexpr std::string_view kLaunchFilePath = "system/l2.exe";
 
 inline constexpr std::string_view kUpdateFirstText = "Спочатку оновіть файли гри.";
 inline constexpr std::string_view kLaunchEntryMissingText = "Файл запуску відсутній.";

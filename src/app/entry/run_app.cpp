@@ -89,7 +89,7 @@ int run_app_with(AppRunOptions options) {
     auto started = run_on_thread_with_stack(kContextThreadStack, [&built] {
         // An exception must not cross the thread's edge (that would abort): it is a failure too.
         try {
-            built.emplace(build_context(ASSET_TABLE, PROGRAM_ICON_FILE));
+            built.emplace(build_context(ASSET_TABLE, kProgramIconFile));
         } catch (const std::exception& error) {
             built.emplace(fail(std::string(error.what())));
         }

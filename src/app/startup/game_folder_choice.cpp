@@ -1,6 +1,7 @@
 #include "app/startup/game_folder_choice.hpp"
 
 #include "platform/files/file_metadata.hpp"
+#include "engine/paths/known_paths.hpp"
 
 namespace zelvora {
 
@@ -11,7 +12,7 @@ std::optional<std::filesystem::path> launcher_folder(const Result<std::filesyste
 
 std::optional<std::filesystem::path> folder_with_game_client(std::optional<std::filesystem::path> folder) {
     if (!folder) return std::nullopt;
-    if (!regular_file_metadata(*folder / "system" / "l2.exe")) return std::nullopt;
+    if (!regular_file_metadata(*folder / kLaunchFilePath)) return std::nullopt;
     return folder;
 }
 

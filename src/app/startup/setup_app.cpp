@@ -15,7 +15,7 @@ namespace {
 // for the new factor. Each step is tried whatever became of the other; on a failure the window
 // keeps what it had.
 void refit_page(AppWindow& window, double scale) {
-    (void)window.set_content_size(kWindowWidth, kWindowHeight);
+    (void)window.set_content_size(WINDOW_SIZE.width, WINDOW_SIZE.height);
     if (scale > 0.0) (void)window.set_zoom(1.0 / scale);
 }
 
@@ -36,11 +36,11 @@ Status<> setup_app(SetupHost& host) {
     AppWindow* window = host.find_window(kMainWindowLabel);
     if (window == nullptr) return fail(std::string(kMainWindowMissingText));
 
-    if (auto sized = window->set_content_size(kWindowWidth, kWindowHeight); !sized) return sized;
+    if (auto sized = window->set_content_size(WINDOW_SIZE.width, WINDOW_SIZE.height); !sized) return sized;
     if (auto centred = window->centre(); !centred) return centred;
     auto scale = window->scale_factor();
     if (!scale) return fail(scale.error());
-    if (!(*scale > 0.0)) return fail("invalid scale factor");
+    if (!(*scale > 0.0)) return fail(std::string(kInvalidScaleFactorText));
     if (auto zoomed = window->set_zoom(1.0 / *scale); !zoomed) return zoomed;
 
     // The page is laid out for 1024 x 768 page pixels: at scale s it is zoomed by 1/s to fill

@@ -14,8 +14,11 @@
 namespace zelvora {
 
 // The window's content area in device pixels, whatever the display's scale factor.
-inline constexpr int kWindowWidth = 1024;
-inline constexpr int kWindowHeight = 768;
+struct WindowSize {
+    int width;
+    int height;
+};
+inline constexpr WindowSize WINDOW_SIZE{1024, 768};
 
 inline constexpr std::string_view kMainWindowMissingText = "Не знайдено вікно лаунчера.";
 

@@ -6,6 +6,7 @@
 
 #include "platform/files/file_faults.hpp"
 #include "common/result/result.hpp"
+#include "platform/files/temp_file.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -25,8 +26,6 @@ std::optional<std::string> read_game_folder_file(const std::filesystem::path& fi
 // What the writer puts into the file for `folder`: the path as one JSON string and nothing else.
 // A path that is not well-formed UTF-8 is refused with kInvalidUtf8PathText.
 Result<std::string> game_folder_file_content(const std::filesystem::path& folder);
-
-inline constexpr std::string_view kPersistFailedPrefix = "failed to persist temporary file: ";
 
 // Replaces `file` with the content for `folder`: written into a new temporary file beside it
 // (".tmp" and six random characters), flushed to stable storage, then moved over `file`. Fails

@@ -41,7 +41,7 @@ Result<int> LinuxGateEnvironment::show_task_dialog(const TaskDialogRequest& requ
     dialog.footer = request.footer;
     dialog.width = request.width;
     // The program's own icon, as the window shows it; the dialog falls back to the information icon.
-    const std::optional<IconImage> icon = png_image_from_icon(PROGRAM_ICON_FILE);
+    const std::optional<IconImage> icon = png_image_from_icon(kProgramIconFile);
     if (icon) dialog.icon_png = icon->png;
     return zelvora::show_task_dialog(dialog);
 }

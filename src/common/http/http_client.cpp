@@ -7,7 +7,7 @@ namespace zelvora {
 
 HttpSettings default_http_settings() {
     HttpSettings settings;
-    settings.user_agent = std::string("ZELVORA-Updater/") + build::kLauncherVersion;
+    settings.user_agent = std::string("ZELVORA-Updater/") + build::LAUNCHER_VERSION;
     return settings;
 }
 

@@ -527,7 +527,7 @@ bool JsonReader::fail_invalid_type(std::string_view expected) {
             ++cur_;
             return fail(std::string(kExpectedValue));
     }
-    return fail("invalid type: " + found + ", expected " + std::string(expected));
+    return fail(invalid_type_text(found, expected));
 }
 
 bool JsonReader::read_string(std::string& out) {
@@ -569,11 +569,11 @@ bool JsonReader::read_unsigned(std::uint64_t& out, std::uint64_t max, std::strin
             }
             [[fallthrough]];
         case JsonNumber::Kind::negative_integer:
-            return fail("invalid value: " + describe_found_number(number) + ", expected " + std::string(type));
+            return fail(invalid_value_text(describe_found_number(number), type));
         case JsonNumber::Kind::floating_point:
             break;
     }
-    return fail("invalid type: " + describe_found_number(number) + ", expected " + std::string(type));
+    return fail(invalid_type_text(describe_found_number(number), type));
 }
 
 bool JsonReader::read_u64(std::uint64_t& out) {

@@ -114,4 +114,12 @@ std::string describe_found_string(std::string_view decoded) {
     return text;
 }
 
+std::string invalid_type_text(std::string_view found, std::string_view expected) {
+    return "invalid type: " + std::string(found) + ", expected " + std::string(expected);
+}
+
+std::string invalid_value_text(std::string_view found, std::string_view expected) {
+    return "invalid value: " + std::string(found) + ", expected " + std::string(expected);
+}
+
 }  // namespace zelvora

@@ -49,4 +49,10 @@ std::string describe_found_bool(bool value);
 std::string describe_found_number(const JsonNumber& number);
 std::string describe_found_string(std::string_view decoded);
 
+// The errors that carry a found value: "invalid type: " + found + ", expected " + expected for a
+// value of the wrong kind, and "invalid value: " in its place for one of the right kind that the
+// expected type cannot hold.
+std::string invalid_type_text(std::string_view found, std::string_view expected);
+std::string invalid_value_text(std::string_view found, std::string_view expected);
+
 }  // namespace zelvora

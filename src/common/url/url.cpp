@@ -2,6 +2,7 @@
 
 #include "common/text/text_case.hpp"
 #include "common/url/url_host.hpp"
+#include "common/url/url_idna.hpp"
 #include "common/url/url_percent.hpp"
 
 #include <algorithm>
@@ -445,7 +446,7 @@ Status<> Parser::step_authority(int c) {
         }
         buffer_.clear();
     } else if (ends_authority(c)) {
-        if (at_sign_seen_ && buffer_.empty()) return fail("empty host");
+        if (at_sign_seen_ && buffer_.empty()) return fail(std::string(url_detail::kEmptyHostText));
         pointer_ -= static_cast<std::ptrdiff_t>(buffer_.size()) + 1;
         buffer_.clear();
         state_ = State::host;
@@ -463,7 +464,7 @@ Status<> Parser::step_host(int c) {
         buffer_ += static_cast<char>(c);
         return done;
     }
-    if (port_follows ? buffer_.empty() : special() && buffer_.empty()) return fail("empty host");
+    if (port_follows ? buffer_.empty() : special() && buffer_.empty()) return fail(std::string(url_detail::kEmptyHostText));
     auto host = parse_host(buffer_, !special());
     if (!host) return fail(std::move(host).error());
     url_.host = std::move(*host);

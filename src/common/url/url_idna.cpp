@@ -86,7 +86,7 @@ Result<std::string> domain_to_ascii(std::string_view domain) {
     auto ascii = is_ascii(domain) && !has_ace_label(domain) ? Result<std::string>(ascii_lower(domain))
                                                               : uts46_to_ascii(domain);
     if (!ascii) return ascii;
-    if (ascii->empty()) return fail("empty host");
+    if (ascii->empty()) return fail(std::string(kEmptyHostText));
     if (std::any_of(ascii->begin(), ascii->end(),
                     [](char c) { return is_forbidden_domain_code_point(static_cast<unsigned char>(c)); }))
         return fail("invalid domain character");

@@ -9,6 +9,9 @@
 
 namespace zelvora::url_detail {
 
+// The failure of a host that is empty where the scheme needs one, or becomes empty in ASCII.
+inline constexpr std::string_view kEmptyHostText = "empty host";
+
 // Maps a percent-decoded host (UTF-8, possibly ill-formed) to its ASCII form with UTS 46
 // ToASCII as the URL Standard configures it, then refuses an empty result and forbidden
 // domain code points.

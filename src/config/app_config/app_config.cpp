@@ -72,6 +72,6 @@ Result<AppContext> build_context(AssetTable assets, std::span<const std::uint8_t
     return context;
 }
 
-Result<AppContext> build_context(AssetTable assets) { return build_context(assets, PROGRAM_ICON_FILE); }
+Result<AppContext> build_context(AssetTable assets) { return build_context(assets, kProgramIconFile); }
 
 }  // namespace zelvora

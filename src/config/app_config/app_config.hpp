@@ -21,14 +21,13 @@ namespace zelvora {
 
 inline constexpr std::string_view kProductName = "ZELVORA Updater";
 // The one version text, set by the build (CMake's LAUNCHER_VERSION).
-inline constexpr std::string_view kAppVersion = build::kLauncherVersion;
+inline constexpr std::string_view kAppVersion = build::LAUNCHER_VERSION;
 // Names the per-user configuration and data folders.
 inline constexpr std::string_view kAppIdentifier = "com.zelvora.updater";
 inline constexpr std::string_view kPackageName = "zelvora-updater";
 
 inline constexpr std::string_view kMainWindowLabel = "main";
 inline constexpr std::string_view kMainWindowTitle = "ZELVORA \u00b7 Corvel x1";
-inline constexpr std::string_view kStartPage = "index.html";
 
 // The global object through which the page reaches the native side:
 // __ZELVORA__.invoke(command, args) and __ZELVORA__.listen(event, handler).
@@ -144,7 +143,7 @@ Result<PackageIdentity> package_identity(std::string_view version_text);
 // The whole context, once per run. Fails only when the built-in version text does not parse,
 // which start-up treats as fatal.
 Result<AppContext> build_context(AssetTable assets);
-// The same with the icon file given (the program passes PROGRAM_ICON_FILE).
+// The same with the icon file given (the program passes kProgramIconFile).
 Result<AppContext> build_context(AssetTable assets, std::span<const std::uint8_t> icon_file);
 
 }  // namespace zelvora

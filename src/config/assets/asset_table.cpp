@@ -104,7 +104,7 @@ std::string asset_key_for_request(std::string_view url_path) {
     if (url_path.ends_with('/')) url_path.remove_suffix(1);
     if (url_path.starts_with('/')) url_path.remove_prefix(1);
     std::string path = percent_decode(url_path);
-    if (path.empty()) path = "index.html";
+    if (path.empty()) path = kStartPage;
     return "/" + path;
 }
 

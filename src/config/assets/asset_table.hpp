@@ -11,6 +11,9 @@
 
 namespace zelvora {
 
+// The page served for the origin itself, and the page the window starts on.
+inline constexpr std::string_view kStartPage = "index.html";
+
 struct AssetEntry {
     std::string_view path;        // "/" + the path below ui/, e.g. "/art/logo.png"
     std::string_view media_type;  // "text/html", "text/javascript", ...

@@ -10,7 +10,7 @@
 namespace zelvora {
 
 // The bytes of icons/icon.ico as built in.
-extern const std::span<const std::uint8_t> PROGRAM_ICON_FILE;
+extern const std::span<const std::uint8_t> kProgramIconFile;
 
 struct IconImage {
     int width = 0;   // as the PNG header declares

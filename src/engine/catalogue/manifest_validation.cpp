@@ -2,6 +2,7 @@
 
 #include "engine/catalogue/byte_words.hpp"
 #include "engine/catalogue/path_hash_set.hpp"
+#include "engine/paths/known_paths.hpp"
 #include "engine/paths/path_rules.hpp"
 #include "common/result/sentinels.hpp"
 #include "common/text/text_case.hpp"
@@ -18,7 +19,6 @@ namespace {
 
 constexpr std::uint32_t kSupportedSchema = 1;
 constexpr std::size_t kVersionBytes = 36;
-constexpr std::string_view kLaunchPath = "system/l2.exe";
 constexpr std::size_t kDigestBytes = 64;
 constexpr std::size_t kMaxSourceNameBytes = 255;
 
@@ -32,7 +32,7 @@ bool has_known_structure(const Manifest& m) {
     for (char c : m.version) {
         if (!is_hex_or_hyphen(c)) return false;
     }
-    if (m.launch.size() != kLaunchPath.size() || !ascii_iequals(m.launch, kLaunchPath)) return false;
+    if (m.launch.size() != kLaunchFilePath.size() || !ascii_iequals(m.launch, kLaunchFilePath)) return false;
     return !m.files.empty() && m.files.size() <= MAX_CATALOGUE_FILES;
 }
 
@@ -84,7 +84,7 @@ Status<> check_latest_patch(const std::vector<Entry>& files, const std::vector<s
 Result<std::vector<Source>> normalise_sources(std::vector<Source> listed, std::string_view updater_base_url,
                                               const std::stop_token& stop) {
     std::vector<Source> sources;
-    sources.push_back(Source{std::string(DEFAULT_SOURCE_NAME), std::string(updater_base_url)});
+    sources.push_back(Source{std::string(kDefaultSourceName), std::string(updater_base_url)});
     for (Source& source : listed) {
         if (sources.size() == MAX_SOURCES) break;
         if (stop.stop_requested()) return fail(cancelled_error());
@@ -98,7 +98,7 @@ Result<std::vector<Source>> normalise_sources(std::vector<Source> listed, std::s
 
 bool is_valid_source(const Source& source) {
     if (source.name.empty() || source.name.size() > kMaxSourceNameBytes) return false;
-    if (source.url.size() > MAX_SOURCE_URL_BYTES) return false;
+    if (source.url.size() > kMaxSourceUrlBytes) return false;
     auto url = parse_url(source.url);
     if (!url) return false;
     if (url->scheme != "https") return false;

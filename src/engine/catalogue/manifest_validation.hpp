@@ -16,7 +16,7 @@ inline constexpr std::size_t MAX_JSON_BYTES = 67'108'864;
 inline constexpr std::size_t MAX_CATALOGUE_FILES = 100'000;
 inline constexpr std::uint64_t MAX_CLIENT_BYTES = 85'899'345'920ULL;
 inline constexpr std::size_t MAX_SOURCES = 8;
-inline constexpr std::string_view DEFAULT_SOURCE_NAME = "ZELVORA";
+inline constexpr std::string_view kDefaultSourceName = "ZELVORA";
 
 namespace catalogue_message {
 inline constexpr std::string_view kNotPublished = "Повний клієнт ще не опубліковано. Спробуйте пізніше.";
@@ -31,10 +31,10 @@ inline constexpr std::string_view kInvalidLatestPatch = "Каталог оста
 
 // Longest source URL that is parsed at all; a longer one is dropped like any unusable source, so
 // one source costs bounded work (the international-domain conversion grows faster than its input).
-inline constexpr std::size_t MAX_SOURCE_URL_BYTES = 8192;
+inline constexpr std::size_t kMaxSourceUrlBytes = 8192;
 
 // True when a source named by the catalogue may be used: a name of 1 to 255 bytes and an
-// https folder URL of at most MAX_SOURCE_URL_BYTES with a host, no credentials, no query and no
+// https folder URL of at most kMaxSourceUrlBytes with a host, no credentials, no query and no
 // fragment.
 bool is_valid_source(const Source& source);
 

@@ -6,7 +6,7 @@ namespace zelvora {
 
 SiteSettings default_site_settings() {
     SiteSettings settings;
-    settings.origin = build::kSiteOrigin;
+    settings.origin = build::SITE_ORIGIN;
     settings.http = default_http_settings();
     return settings;
 }

@@ -27,7 +27,7 @@ std::vector<CleanupItem> collect_legacy_items(const std::filesystem::path& folde
                                               std::unordered_set<std::string>& lower_paths,
                                               const FileFaults* faults) {
     std::vector<CleanupItem> items;
-    for (std::string_view row : LEGACY_FILE_ROWS) {
+    for (std::string_view row : kLegacyFileRows) {
         if (!lower_paths.insert(unicode_lower(row)).second) continue;
         auto resolved = resolve_in_game_folder(folder, row, faults);
         if (!resolved) continue;

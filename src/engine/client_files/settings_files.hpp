@@ -17,17 +17,9 @@
 #include "common/result/result.hpp"
 #include "engine/records/check_result.hpp"
 #include "engine/records/records.hpp"
+#include "engine/paths/known_paths.hpp"
 
 namespace zelvora {
-
-// The client's settings under the names it reads, and under the product-prefixed names that
-// older launchers kept, in the folder's root and in "system/".
-inline constexpr std::string_view kClientIniPath = "system/L2Client.ini";
-inline constexpr std::string_view kAccountsIniPath = "system/L2Accounts.ini";
-inline constexpr std::string_view kRootZelvoraClientIniPath = "ZelvoraL2Client.ini";
-inline constexpr std::string_view kRootZelvoraAccountsIniPath = "ZelvoraL2Accounts.ini";
-inline constexpr std::string_view kSystemZelvoraClientIniPath = "system/ZelvoraL2Client.ini";
-inline constexpr std::string_view kSystemZelvoraAccountsIniPath = "system/ZelvoraL2Accounts.ini";
 
 // The client's user settings, in lower case; compared with ASCII-lower-cased paths.
 inline constexpr std::array<std::string_view, 8> SETTINGS_FILES{
@@ -111,10 +103,10 @@ constexpr std::array<std::string_view, Count> split_text_rows(std::string_view t
 }
 
 // LEGACY_FILES split once, at compile time.
-inline constexpr auto LEGACY_FILE_ROWS = split_text_rows<count_text_rows(LEGACY_FILES)>(LEGACY_FILES);
+inline constexpr auto kLegacyFileRows = split_text_rows<count_text_rows(LEGACY_FILES)>(LEGACY_FILES);
 
 static_assert(LEGACY_FILES.size() == 1385);
-static_assert(LEGACY_FILE_ROWS.size() == 38);
+static_assert(kLegacyFileRows.size() == 38);
 
 // True when the path, lower-cased in A to Z only, is one of SETTINGS_FILES.
 bool is_settings_path(std::string_view path);

@@ -12,12 +12,9 @@
 #include "common/result/result.hpp"
 #include "common/result/sentinels.hpp"
 #include "engine/game_folder/game_path.hpp"
+#include "engine/paths/known_paths.hpp"
 
 namespace zelvora {
-
-inline constexpr std::string_view kUpdateLockName = ".zelvora-update.lock";
-inline constexpr std::string_view kJournalName = ".zelvora-managed-v1.jsonl";
-inline constexpr std::string_view kVerifiedCacheName = ".zelvora-verified-v1.bak";
 
 inline constexpr std::string_view kUpdateLockHeldText = "Клієнт уже оновлюється в іншому вікні.";
 

@@ -4,6 +4,7 @@
 // sees either the old file or the complete new one. The moved file is then hidden.
 
 #include "common/result/result.hpp"
+#include "platform/files/temp_file.hpp"
 #include "engine/game_folder/game_path.hpp"
 
 #include <string>
@@ -11,11 +12,9 @@
 
 namespace zelvora {
 
-inline constexpr std::string_view kPersistFailedPrefix = "failed to persist temporary file: ";
-
 // Errors: the system's description of a failed create, write or flush; for the move
-// "failed to persist temporary file: " and the description. The temporary file never survives
-// a failure; hiding the moved file is best effort.
+// "failed to persist temporary file: " (kPersistFailedPrefix) and the description. The temporary
+// file never survives a failure; hiding the moved file is best effort.
 Status<> replace_service_file(const GamePath& target, std::string_view content);
 
 }  // namespace zelvora

@@ -70,7 +70,7 @@ constexpr auto kDeviceStemLengths = [] {
         longest = std::max(longest, name.size());
     }
     for (std::string_view prefix : RESERVED_DEVICE_PREFIXES) {
-        for (std::string_view digit : RESERVED_DEVICE_DIGITS) {
+        for (std::string_view digit : kReservedDeviceDigits) {
             shortest = std::min(shortest, prefix.size() + digit.size());
             longest = std::max(longest, prefix.size() + digit.size());
         }
@@ -85,8 +85,8 @@ bool is_device_stem(std::string_view stem) {
     for (std::string_view prefix : RESERVED_DEVICE_PREFIXES) {
         if (stem.size() <= prefix.size() || !ascii_iequals(stem.substr(0, prefix.size()), prefix)) continue;
         const std::string_view digit = stem.substr(prefix.size());
-        if (std::find(RESERVED_DEVICE_DIGITS.begin(), RESERVED_DEVICE_DIGITS.end(), digit) !=
-            RESERVED_DEVICE_DIGITS.end())
+        if (std::find(kReservedDeviceDigits.begin(), kReservedDeviceDigits.end(), digit) !=
+            kReservedDeviceDigits.end())
             return true;
     }
     return false;

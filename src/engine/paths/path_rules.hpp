@@ -7,6 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/paths/known_paths.hpp"
+
 namespace zelvora {
 
 // Longest valid path, in bytes of its UTF-8 form.
@@ -14,10 +16,10 @@ inline constexpr std::size_t MAX_CATALOGUE_PATH_BYTES = 720;
 
 // File-name stems that name a device on Windows, compared without regard to letter case.
 inline constexpr std::array<std::string_view, 4> RESERVED_DEVICE_NAMES{"CON", "PRN", "AUX", "NUL"};
-// Stems that name a device when followed by exactly one of RESERVED_DEVICE_DIGITS.
+// Stems that name a device when followed by exactly one of kReservedDeviceDigits.
 inline constexpr std::array<std::string_view, 2> RESERVED_DEVICE_PREFIXES{"COM", "LPT"};
 // "1" to "9" and the superscripts ¹ ² ³ (UTF-8); "0" is not a device digit.
-inline constexpr std::array<std::string_view, 12> RESERVED_DEVICE_DIGITS{
+inline constexpr std::array<std::string_view, 12> kReservedDeviceDigits{
     "1", "2", "3", "4", "5", "6", "7", "8", "9", "\u00B9", "\u00B2", "\u00B3"};
 
 // Code points that no path component may contain: eight punctuation marks and two
@@ -36,8 +38,8 @@ inline constexpr ForbiddenCharacters FORBIDDEN_PATH_CHARACTERS{"\"*:<>?\\|", {{{
 
 // Whole paths that are protected, compared without regard to ASCII letter case.
 inline constexpr std::array<std::string_view, 7> PROTECTED_PATHS{
-    "ZelvoraL2Accounts.ini",     "system/L2Accounts.ini", "system/ZelvoraL2Accounts.ini",
-    ".zelvora-managed-v1.jsonl", ".zelvora-verified-v1.bak", "zelvora-updater.exe",
+    kRootZelvoraAccountsIniPath, kAccountsIniPath,      kSystemZelvoraAccountsIniPath,
+    kJournalName,                kVerifiedCacheName,    "zelvora-updater.exe",
     "launcher.exe"};
 // A path that begins with one of these (ASCII letter case ignored) is protected.
 inline constexpr std::array<std::string_view, 2> PROTECTED_PREFIXES{"screenshot/", "screenshots/"};

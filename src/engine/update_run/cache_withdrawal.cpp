@@ -13,11 +13,11 @@ namespace zelvora {
 
 LowerPathSet paths_the_run_may_change(const CheckResult& check) {
     LowerPathSet paths;
-    paths.reserve(check.needed_items.size() + check.cleanup_items.size() + LEGACY_ROOT_SETTINGS.size());
+    paths.reserve(check.needed_items.size() + check.cleanup_items.size() + kLegacyRootSettings.size());
     for (const NeededItem& item : check.needed_items) paths.insert(unicode_lower(item.target.path));
     for (const CleanupItem& item : check.cleanup_items) paths.insert(unicode_lower(item.path));
     if (check.settings_migration) {
-        for (const auto& [root_copy, current] : LEGACY_ROOT_SETTINGS) paths.insert(unicode_lower(root_copy));
+        for (const auto& [root_copy, current] : kLegacyRootSettings) paths.insert(unicode_lower(root_copy));
     }
     return paths;
 }

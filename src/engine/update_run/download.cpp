@@ -105,7 +105,7 @@ Result<std::optional<TempFile>, RunError> fetch_needed_item(UpdateRun& run, cons
     std::uint64_t bytes = 0;
     std::uint64_t written_back = 0;
     bool source_changed = false;
-    auto last_event = run.environment.now() - FIRST_EVENT_LEAD;
+    auto last_event = run.environment.now() - kFirstEventLead;
 
     // Everything that can be judged from the head is judged before a file is created.
     auto on_head = [&](const ResponseHead& head) -> Status<> {

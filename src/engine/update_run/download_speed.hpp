@@ -21,7 +21,7 @@ inline constexpr std::chrono::seconds SLOW_GRACE{8};
 // "Slow" only while more than this many bytes remain: a switch would not pay off for less.
 inline constexpr std::uint64_t SLOW_MIN_REMAINING = 4'194'304;
 // A new attempt's last-event instant lies this far back, so its first chunk always reports.
-inline constexpr std::chrono::seconds FIRST_EVENT_LEAD{1};
+inline constexpr std::chrono::seconds kFirstEventLead{1};
 
 // A double as an unsigned 64-bit count: the fraction dropped, negative values (and NaN) 0,
 // values beyond the type's range its largest value.

@@ -41,7 +41,7 @@ private:
     // A variant's check reads the client's settings, which earlier items may install: it waits
     // for the files before it, and so do files too large to gain from a shared flush.
     static bool joins_group(const NeededItem& item) {
-        return item.kind != NeededKind::Variant && item.target.size <= GROUP_FILE_MAX_BYTES;
+        return item.kind != NeededKind::Variant && item.target.size <= kGroupFileMaxBytes;
     }
 
     // The attempts at one item; `may_wait`: a fetched file joins the group instead of being
@@ -56,7 +56,7 @@ private:
         }
         for (;;) {
             const std::uint64_t used = run_.selected_source.load();
-            if (used >= sources_) return fail(RunError::fatal(std::string(kNoSuchSourceText)));
+            if (used >= sources_) return fail(RunError::fatal(std::string(kSourceUnavailableText)));
             run_.window.follow_source(used, run_.environment.now(), run_.completed_bytes + run_.waiting_bytes);
             run_.state.source = used;
 
@@ -112,8 +112,8 @@ private:
 
     bool group_due() const {
         if (group_.empty()) return false;
-        return group_.size() >= GROUP_MAX_FILES || group_bytes_ >= GROUP_MAX_BYTES ||
-               run_.environment.now() - group_started_ >= GROUP_MAX_AGE;
+        return group_.size() >= kGroupMaxFiles || group_bytes_ >= kGroupMaxBytes ||
+               run_.environment.now() - group_started_ >= kGroupMaxAge;
     }
 
     // Flushes the waiting files together, then installs them one by one in order. A file whose

@@ -25,16 +25,17 @@
 
 namespace zelvora {
 
-// The selected index pointed past the check's sources (the page only stores valid ones).
-inline constexpr std::string_view kNoSuchSourceText = "Джерело недоступне.";
+// A source index that the check's sources do not have: refused by choose_source, and the end of
+// an update run whose selected index points past them.
+inline constexpr std::string_view kSourceUnavailableText = "Джерело недоступне.";
 
 // Files up to this size wait for their group (language variants never do); larger ones are
 // installed on their own.
-inline constexpr std::uint64_t GROUP_FILE_MAX_BYTES = 262'144;
+inline constexpr std::uint64_t kGroupFileMaxBytes = 262'144;
 // A group is installed once it holds this many files or bytes, or its first file is this old.
-inline constexpr std::size_t GROUP_MAX_FILES = 64;
-inline constexpr std::uint64_t GROUP_MAX_BYTES = 8'388'608;
-inline constexpr std::chrono::milliseconds GROUP_MAX_AGE{1'000};
+inline constexpr std::size_t kGroupMaxFiles = 64;
+inline constexpr std::uint64_t kGroupMaxBytes = 8'388'608;
+inline constexpr std::chrono::milliseconds kGroupMaxAge{1'000};
 
 // Installs (or finds present) every needed item, in order. A failure of the download itself
 // moves on to the next source, at most once per source and item; a switch by the user costs no

@@ -31,7 +31,7 @@ Status<RunError> copy_content(int from, TempFile& to) {
 }  // namespace
 
 Status<RunError> migrate_client_settings(const std::filesystem::path& folder, const FileFaults* faults) {
-    for (const auto& [source, target] : SETTINGS_MIGRATION_PAIRS) {
+    for (const auto& [source, target] : kSettingsMigrationPairs) {
         if (auto migrated = migrate_settings_file(folder, source, target, faults); !migrated) return migrated;
     }
     return done;
@@ -66,7 +66,7 @@ Status<RunError> migrate_settings_file(const std::filesystem::path& folder, std:
 }
 
 Status<RunError> remove_legacy_root_settings(const std::filesystem::path& folder, const FileFaults* faults) {
-    for (const auto& [root_copy, current] : LEGACY_ROOT_SETTINGS) {
+    for (const auto& [root_copy, current] : kLegacyRootSettings) {
         auto current_path = resolve_in_game_folder(folder, current, faults);
         if (!current_path) return fail(RunError::fatal(std::move(current_path).error()));
         if (!is_regular_file_at(*current_path)) continue;

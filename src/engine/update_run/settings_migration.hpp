@@ -19,7 +19,7 @@ inline constexpr std::size_t kSettingsCopyBufferBytes = 8192;
 
 // Source → target, tried in this order: the root copy wins over the one in "system/", since a
 // pair does nothing once its target exists.
-inline constexpr std::array<std::pair<std::string_view, std::string_view>, 4> SETTINGS_MIGRATION_PAIRS{{
+inline constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kSettingsMigrationPairs{{
     {kRootZelvoraClientIniPath, kClientIniPath},
     {kSystemZelvoraClientIniPath, kClientIniPath},
     {kRootZelvoraAccountsIniPath, kAccountsIniPath},
@@ -27,12 +27,12 @@ inline constexpr std::array<std::pair<std::string_view, std::string_view>, 4> SE
 }};
 
 // Root copy → the current file whose existence lets it go. The "system/" copies always stay.
-inline constexpr std::array<std::pair<std::string_view, std::string_view>, 2> LEGACY_ROOT_SETTINGS{{
+inline constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kLegacyRootSettings{{
     {kRootZelvoraClientIniPath, kClientIniPath},
     {kRootZelvoraAccountsIniPath, kAccountsIniPath},
 }};
 
-// Every pair of SETTINGS_MIGRATION_PAIRS in order; the first failure stops it.
+// Every pair of kSettingsMigrationPairs in order; the first failure stops it.
 Status<RunError> migrate_client_settings(const std::filesystem::path& folder, const FileFaults* faults = nullptr);
 
 // Copies `source` to `target` (relative paths) through a flushed temporary file, unless the
@@ -42,7 +42,7 @@ Status<RunError> migrate_client_settings(const std::filesystem::path& folder, co
 Status<RunError> migrate_settings_file(const std::filesystem::path& folder, std::string_view source,
                                        std::string_view target, const FileFaults* faults = nullptr);
 
-// Removes each root copy of LEGACY_ROOT_SETTINGS whose current file is a file. Errors: the
+// Removes each root copy of kLegacyRootSettings whose current file is a file. Errors: the
 // refusal of resolve_in_game_folder, or remove_file_if_exists's failure (GameRunning for a file
 // in use).
 Status<RunError> remove_legacy_root_settings(const std::filesystem::path& folder, const FileFaults* faults = nullptr);

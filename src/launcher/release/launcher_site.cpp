@@ -5,7 +5,7 @@
 namespace zelvora {
 
 ReleaseTrust built_in_release_trust() {
-    return {build::kReleaseSigningKey, build::kReleaseSignatureContext, build::kLauncherVersion};
+    return {build::RELEASE_SIGNING_KEY, build::RELEASE_SIGNATURE_CONTEXT, build::LAUNCHER_VERSION};
 }
 
 }  // namespace zelvora

@@ -14,7 +14,7 @@ namespace zelvora {
 Result<std::filesystem::path> running_executable_path() {
     std::string buffer(256, '\0');
     for (;;) {
-        const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        const ssize_t length = ::readlink(kRunningExecutableLink, buffer.data(), buffer.size());
         if (length < 0) return fail(IoError::from_errno(errno).description());
         if (static_cast<std::size_t>(length) < buffer.size()) {
             buffer.resize(static_cast<std::size_t>(length));

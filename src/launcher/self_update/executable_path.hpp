@@ -7,6 +7,9 @@
 
 namespace zelvora {
 
+// The link through which the system names the running program's file.
+inline constexpr const char* kRunningExecutableLink = "/proc/self/exe";
+
 // The path the system reports for the running executable (/proc/self/exe's target).
 Result<std::filesystem::path> running_executable_path();
 

@@ -60,7 +60,7 @@ Result<ExecutableSwap> swap_in_new_executable(TempFile temp, const AnchoredPath&
         if (auto back = rename_in_folder(previous.leaf(), executable, RENAME_NOREPLACE); !back) {
             return fail(text_of(back.error()));
         }
-        return fail(std::string("failed to persist temporary file: ") + text_of(moved.error()));
+        return fail(std::string(kPersistFailedPrefix) + text_of(moved.error()));
     }
     return ExecutableSwap(ExecutableSwap::Method::renames, executable, previous);
 }

@@ -20,7 +20,6 @@ inline constexpr std::string_view kNoNewerLauncherText = "Новішої вер�
 inline constexpr std::string_view kLauncherUpdatingText = "Цей лаунчер вже оновлюється.";
 inline constexpr std::string_view kLauncherSizeText = "Розмір нового EXE відрізняється від підписаного.";
 inline constexpr std::string_view kLauncherDigestText = "Не збігається SHA-256 нового лаунчера.";
-inline constexpr std::string_view kPersistFailedPrefix = "failed to persist temporary file: ";
 
 struct SelfUpdateEnvironment {
     LauncherSite site;

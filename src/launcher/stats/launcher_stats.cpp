@@ -15,7 +15,7 @@ Result<std::string> launcher_stats(const LauncherSite& site) {
         return done;
     };
     auto on_chunk = [&](std::span<const char> piece) -> Status<> {
-        if (piece.size() > MAX_STATS_BODY_SIZE - body.size()) return fail(std::string(kStatsSizeText));
+        if (piece.size() > kMaxStatsBodySize - body.size()) return fail(std::string(kStatsSizeText));
         body.append(piece.data(), piece.size());
         return done;
     };

@@ -13,7 +13,7 @@ namespace zelvora {
 inline constexpr std::string_view STATS_PATH = "/api/corvel/launcher-stats";
 // Five counts and a flag fit in a few hundred bytes; a larger answer is refused before it can
 // cost memory.
-inline constexpr std::uint64_t MAX_STATS_BODY_SIZE = 64 * 1024;
+inline constexpr std::uint64_t kMaxStatsBodySize = 64 * 1024;
 
 inline constexpr std::string_view kStatsDecodeText = "error decoding response body";
 inline constexpr std::string_view kStatsSizeText = "Невірний розмір статистики сервера.";

@@ -17,6 +17,9 @@ namespace zelvora {
 
 enum class MoveMode { Replace, NoReplace };
 
+// Put before the system's description when a caller reports a failed persist.
+inline constexpr std::string_view kPersistFailedPrefix = "failed to persist temporary file: ";
+
 // True for a name that TempFile gives: ".tmp" and six characters of its alphabet (A-Z, a-z, 0-9).
 bool is_temp_file_name(std::string_view name);
 

@@ -14,7 +14,7 @@ const Json* member(const Json& object, const char* key) {
 
 Result<BridgeMessage> parse_bridge_message(std::string_view text) {
     Json message = Json::parse(text, nullptr, false);
-    if (message.is_discarded() || !message.is_object()) return fail("malformed bridge message");
+    if (message.is_discarded() || !message.is_object()) return fail(std::string(kMalformedBridgeMessageText));
 
     const Json* origin = member(message, "origin");
     const Json* kind = member(message, "kind");
@@ -22,7 +22,7 @@ Result<BridgeMessage> parse_bridge_message(std::string_view text) {
     const Json* args = member(message, "args");
     if (origin == nullptr || !origin->is_string() || kind == nullptr || !kind->is_string() ||
         name == nullptr || !name->is_string() || args == nullptr || !args->is_string()) {
-        return fail("malformed bridge message");
+        return fail(std::string(kMalformedBridgeMessageText));
     }
 
     BridgeMessage parsed;
@@ -34,7 +34,7 @@ Result<BridgeMessage> parse_bridge_message(std::string_view text) {
     } else if (kind_text == "shell") {
         parsed.kind = BridgeMessage::Kind::ShellOperation;
     } else {
-        return fail("malformed bridge message");
+        return fail(std::string(kMalformedBridgeMessageText));
     }
     parsed.args = Json::parse(args->get_ref<const std::string&>(), nullptr, false);
     if (parsed.args.is_discarded()) return fail("malformed command arguments");

@@ -24,6 +24,9 @@ struct BridgeMessage {
     nlohmann::json args;  // null when the page sent none
 };
 
+// The refusal of a message that is not the bridge script's.
+inline constexpr std::string_view kMalformedBridgeMessageText = "malformed bridge message";
+
 // {"origin": text, "kind": "invoke" | "shell", "name": text, "args": JSON text}
 Result<BridgeMessage> parse_bridge_message(std::string_view text);
 

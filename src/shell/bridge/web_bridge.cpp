@@ -189,7 +189,7 @@ void WebBridge::load_changed(void*, int event, void* self) {
 void WebBridge::receive(JSCValue* value, WebKitScriptMessageReply* reply) {
     auto answer = std::make_shared<PageReply>(poster_, reply, jsc_value_get_context(value));
     if (!jsc_value_is_string(value)) {
-        answer->reject("malformed bridge message");
+        answer->reject(std::string(kMalformedBridgeMessageText));
         return;
     }
     char* text = jsc_value_to_string(value);

@@ -13,6 +13,9 @@
 
 namespace zelvora {
 
+// The failure of a scale factor that is not a positive number.
+inline constexpr std::string_view kInvalidScaleFactorText = "invalid scale factor";
+
 // The one window of the program. Operations are called on the main thread.
 class AppWindow {
 public:

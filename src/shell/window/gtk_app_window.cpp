@@ -67,7 +67,7 @@ Status<> GtkAppWindow::centre() {
 
 Result<double> GtkAppWindow::scale_factor() {
     const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
-    if (scale <= 0) return fail("invalid scale factor");
+    if (scale <= 0) return fail(std::string(kInvalidScaleFactorText));
     return static_cast<double>(scale);
 }
 

@@ -5,6 +5,7 @@
 #include "app/commands/game_commands_fixture.hpp"
 
 #include "app/state/operation_guard.hpp"
+#include "engine/update_run/install_items.hpp"
 
 namespace zelvora::testing {
 namespace {

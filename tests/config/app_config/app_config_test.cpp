@@ -16,7 +16,7 @@ TEST(AppConfig, IdentityAndVersionHaveOneSource) {
     const AppConfig config = app_config();
     EXPECT_EQ(config.product_name, "ZELVORA Updater");
     EXPECT_EQ(config.version, "0.2.10");
-    EXPECT_EQ(std::string_view(build::kLauncherVersion), "0.2.10");
+    EXPECT_EQ(std::string_view(build::LAUNCHER_VERSION), "0.2.10");
     EXPECT_EQ(config.identifier, "com.zelvora.updater");
     EXPECT_TRUE(config.global_bridge);
     EXPECT_EQ(config.page_folder, "../ui");

@@ -48,7 +48,7 @@ std::vector<std::uint8_t> served_page_script() {
     const std::string start = "\nconst SITE_ORIGIN = \"";
     const std::size_t value = script.find(start) + start.size();
     EXPECT_NE(value, std::string::npos + start.size());
-    script.replace(value, script.find('"', value) - value, build::kSiteOrigin);
+    script.replace(value, script.find('"', value) - value, build::SITE_ORIGIN);
     return {script.begin(), script.end()};
 }
 
@@ -109,7 +109,7 @@ TEST(AssetTable, PageScriptNamesTheConfiguredSiteOrigin) {
     const auto decoded = lookup_asset(ASSET_TABLE, "/updater.js");
     ASSERT_TRUE(decoded.has_value());
     const std::string script(decoded->begin(), decoded->end());
-    const std::string line = "\nconst SITE_ORIGIN = \"" + std::string(build::kSiteOrigin) + "\";\n";
+    const std::string line = "\nconst SITE_ORIGIN = \"" + std::string(build::SITE_ORIGIN) + "\";\n";
     EXPECT_NE(script.find(line), std::string::npos);
     EXPECT_EQ(script.find("\nconst SITE_ORIGIN = "), script.rfind("\nconst SITE_ORIGIN = "));
 }

@@ -212,10 +212,10 @@ TEST(ManifestValidation, DropsSourceUrlsLongerThanEightKilobytes) {
         if (url.size() < bytes) url.insert(url.size() - 1, "y");
         return url;
     };
-    ASSERT_EQ(url_of(MAX_SOURCE_URL_BYTES).size(), 8192u);
-    ASSERT_EQ(url_of(MAX_SOURCE_URL_BYTES + 1).size(), 8193u);
+    ASSERT_EQ(url_of(kMaxSourceUrlBytes).size(), 8192u);
+    ASSERT_EQ(url_of(kMaxSourceUrlBytes + 1).size(), 8193u);
     Manifest m = catalogue();
-    m.sources = {{"longest", url_of(MAX_SOURCE_URL_BYTES)}, {"too long", url_of(MAX_SOURCE_URL_BYTES + 1)}};
+    m.sources = {{"longest", url_of(kMaxSourceUrlBytes)}, {"too long", url_of(kMaxSourceUrlBytes + 1)}};
     auto result = validate_manifest(m, kBase);
     ASSERT_TRUE(result) << result.error();
     ASSERT_EQ(result->sources.size(), 2u);
@@ -226,7 +226,7 @@ TEST(ManifestValidation, DropsSourceUrlsLongerThanEightKilobytes) {
 // convert, each is refused for its query.
 std::vector<Source> slow_sources(std::size_t count) {
     std::string url = "https://";
-    while (url.size() + 3 + 6 < MAX_SOURCE_URL_BYTES) url += "\xD0\xB4.";  // "д."
+    while (url.size() + 3 + 6 < kMaxSourceUrlBytes) url += "\xD0\xB4.";  // "д."
     url += "com/?q";
     return std::vector<Source>(count, Source{"slow", url});
 }

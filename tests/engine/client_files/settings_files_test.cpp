@@ -76,11 +76,11 @@ TEST(SettingsFiles, SplitsTextIntoRows) {
 
     // The stored list is exactly its rows, each with CR LF, in the order given.
     std::string joined;
-    for (std::string_view row : LEGACY_FILE_ROWS) joined.append(row).append("\r\n");
+    for (std::string_view row : kLegacyFileRows) joined.append(row).append("\r\n");
     EXPECT_EQ(joined, LEGACY_FILES);
-    EXPECT_EQ(LEGACY_FILE_ROWS.front(), "README_ZELVORA.txt");
-    EXPECT_EQ(LEGACY_FILE_ROWS[12], "system/Dat/README.txt");
-    EXPECT_EQ(LEGACY_FILE_ROWS.back(), "ThornmereAccounts.ini");
+    EXPECT_EQ(kLegacyFileRows.front(), "README_ZELVORA.txt");
+    EXPECT_EQ(kLegacyFileRows[12], "system/Dat/README.txt");
+    EXPECT_EQ(kLegacyFileRows.back(), "ThornmereAccounts.ini");
 }
 
 // ---- legacy items ----
@@ -115,7 +115,7 @@ TEST_F(LegacyItemsTest, CollectsRegularFilesThatTheCatalogueDoesNotList) {
     };
     EXPECT_EQ(items, expected);
     // Every row joins the set, so the journal step never takes one up again.
-    EXPECT_EQ(lower_paths.size(), 2 + LEGACY_FILE_ROWS.size() - 1);
+    EXPECT_EQ(lower_paths.size(), 2 + kLegacyFileRows.size() - 1);
     EXPECT_TRUE(lower_paths.contains("systextures/thornmereui.utx"));
     EXPECT_TRUE(lower_paths.contains("readme_zelvora.txt"));
 }
@@ -127,7 +127,7 @@ TEST_F(LegacyItemsTest, AMissingOrBlockedFolderGivesNoItems) {
         SCOPED_TRACE(folder.string());
         std::unordered_set<std::string> lower_paths;
         EXPECT_TRUE(collect_legacy_items(folder, lower_paths).empty());
-        EXPECT_EQ(lower_paths.size(), LEGACY_FILE_ROWS.size());
+        EXPECT_EQ(lower_paths.size(), kLegacyFileRows.size());
     }
 }
 

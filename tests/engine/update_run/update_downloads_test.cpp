@@ -83,12 +83,12 @@ TEST_F(UpdateRunTest, InstallsEveryFileOverOneConnection) {
 TEST_F(UpdateRunTest, TheLaunchFileAloneIsInstalledExecutable) {
     struct Case {
         mode_t umask;
-        std::size_t launch_size;  // above GROUP_FILE_MAX_BYTES it is installed alone
+        std::size_t launch_size;  // above kGroupFileMaxBytes it is installed alone
         mode_t launch_mode;
     };
     const Case cases[] = {
         {022, 100, 0755},
-        {077, GROUP_FILE_MAX_BYTES + 1, 0700},
+        {077, kGroupFileMaxBytes + 1, 0700},
         {027, 100, 0750},
     };
     auto mode_of = [](const fs::path& path) {

@@ -206,13 +206,13 @@ TEST_F(UpdateGrouping, FailedFlushIsRetriedFromTheNextSource) {
     EXPECT_TRUE(leftovers().empty());
 }
 
-// A group is installed once its first file has waited GROUP_MAX_AGE, before the next file is
+// A group is installed once its first file has waited kGroupMaxAge, before the next file is
 // fetched.
 TEST_F(UpdateGrouping, GroupInstalledBecauseOfItsAge) {
     const std::vector<ClientFile> files = small_client(4);
     publish(files, 1);
     serve(0, files[2], [&](const RecordedRequest&) {
-        clock.advance(GROUP_MAX_AGE);
+        clock.advance(kGroupMaxAge);
         return ScriptedReply::text(200, files[2].content);
     });
     std::atomic<std::size_t> installed_when_3_asked{99}, installed_when_4_asked{99};
@@ -233,13 +233,13 @@ TEST_F(UpdateGrouping, GroupInstalledBecauseOfItsAge) {
     EXPECT_EQ(installed(files, files.size()), files.size());
 }
 
-// A group is installed once it holds GROUP_MAX_BYTES, before the next file is fetched.
+// A group is installed once it holds kGroupMaxBytes, before the next file is fetched.
 TEST_F(UpdateGrouping, GroupInstalledBecauseOfItsBytes) {
-    constexpr std::size_t kFilesPerGroup = GROUP_MAX_BYTES / GROUP_FILE_MAX_BYTES;
-    static_assert(kFilesPerGroup < GROUP_MAX_FILES);
-    std::vector<ClientFile> files{launch_file(pattern_bytes(GROUP_FILE_MAX_BYTES, 0))};
+    constexpr std::size_t kFilesPerGroup = kGroupMaxBytes / kGroupFileMaxBytes;
+    static_assert(kFilesPerGroup < kGroupMaxFiles);
+    std::vector<ClientFile> files{launch_file(pattern_bytes(kGroupFileMaxBytes, 0))};
     for (std::size_t i = 1; i <= kFilesPerGroup; ++i) {
-        files.push_back({"data/full/" + std::to_string(i) + ".bin", pattern_bytes(GROUP_FILE_MAX_BYTES, unsigned(i))});
+        files.push_back({"data/full/" + std::to_string(i) + ".bin", pattern_bytes(kGroupFileMaxBytes, unsigned(i))});
     }
     publish(files, 1);
     std::atomic<std::size_t> installed_when_last_asked{0}, installed_when_one_before_asked{99};

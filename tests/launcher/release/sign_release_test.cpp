@@ -60,7 +60,8 @@ TEST_F(SignRelease, TheProgramAcceptsWhatTheToolSigns) {
     ASSERT_EQ(public_key.size(), 43u);
     ASSERT_EQ(sign("key.pem 0.3.0 Launcher.exe"), 0);
     const std::string description = read_file(folder / "description.json");
-    auto judged = judge_release_description(description, ReleaseTrust{public_key, build::kReleaseSignatureContext, "0.2.10"});
+    auto judged =
+        judge_release_description(description, ReleaseTrust{public_key, build::RELEASE_SIGNATURE_CONTEXT, "0.2.10"});
     ASSERT_TRUE(judged) << judged.error() << "\n" << description;
     ASSERT_TRUE(judged->has_value());
     EXPECT_EQ((*judged)->version, "0.3.0");

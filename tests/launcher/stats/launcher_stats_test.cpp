@@ -96,7 +96,7 @@ TEST_F(LauncherStats, ErrorStatusesIncluding404) {
 
 TEST_F(LauncherStats, TheBodyIsBoundedAt64KiB) {
     const std::string object = R"({"accounts":1,"week":2,"unknown":false})";
-    const std::string exact = object + std::string(MAX_STATS_BODY_SIZE - object.size(), ' ');
+    const std::string exact = object + std::string(kMaxStatsBodySize - object.size(), ' ');
     EXPECT_TRUE(fetch(exact));
 
     auto over = fetch(exact + " ");
@@ -104,7 +104,7 @@ TEST_F(LauncherStats, TheBodyIsBoundedAt64KiB) {
     EXPECT_EQ(over.error(), "Невірний розмір статистики сервера.");
 
     // Endless padding in many pieces stops at the bound.
-    ScriptedReply endless = ScriptedReply::pattern(4 * MAX_STATS_BODY_SIZE, 4096);
+    ScriptedReply endless = ScriptedReply::pattern(4 * kMaxStatsBodySize, 4096);
     auto flooded = fetch(endless);
     ASSERT_FALSE(flooded);
     EXPECT_EQ(flooded.error(), "Невірний розмір статистики сервера.");
