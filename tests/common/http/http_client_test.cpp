@@ -16,6 +16,7 @@
 #include "common/result/sentinels.hpp"
 #include "support/https_test_server.hpp"
 #include "support/test_pki.hpp"
+#include "support/test_server_http.hpp"
 #include "common/http/ca_bundle.hpp"
 #include "common/http/http_timeouts.hpp"
 
@@ -42,9 +43,8 @@ class HttpClientTest : public ::testing::Test {
 protected:
     // A success path never leans on a short limit: only the time-out tests shorten it.
     HttpSettings settings(std::chrono::milliseconds read_timeout = 30s) const {
-        HttpSettings result = default_http_settings();
+        HttpSettings result = test_support::test_server_http(server);
         result.read_timeout = read_timeout;
-        result.extra_ca_pem = server.ca_pem();
         return result;
     }
 

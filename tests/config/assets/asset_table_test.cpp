@@ -5,13 +5,12 @@
 #include "config/assets/decoded_asset.hpp"
 
 #include "build_config.hpp"
+#include "support/file_contents.hpp"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -25,10 +24,11 @@ namespace fs = std::filesystem;
 
 const fs::path kPageFolder = ZELVORA_UI_DIR;
 
-std::vector<std::uint8_t> read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << path;
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+// The file's bytes; a missing file fails the test.
+std::vector<std::uint8_t> read_bytes(const fs::path& path) {
+    EXPECT_TRUE(fs::is_regular_file(path)) << path;
+    const std::string bytes = testing::read_file(path);
+    return {bytes.begin(), bytes.end()};
 }
 
 std::string sha256_hash_source(const std::vector<std::uint8_t>& bytes) {
@@ -43,7 +43,7 @@ std::string sha256_hash_source(const std::vector<std::uint8_t>& bytes) {
 // The page script as the table holds it: the build writes the configured site origin into its
 // one SITE_ORIGIN line.
 std::vector<std::uint8_t> served_page_script() {
-    const std::vector<std::uint8_t> bytes = read_file(kPageFolder / "updater.js");
+    const std::vector<std::uint8_t> bytes = read_bytes(kPageFolder / "updater.js");
     std::string script(bytes.begin(), bytes.end());
     const std::string start = "\nconst SITE_ORIGIN = \"";
     const std::size_t value = script.find(start) + start.size();
@@ -54,7 +54,7 @@ std::vector<std::uint8_t> served_page_script() {
 
 // A page file as the table must give it back.
 std::vector<std::uint8_t> expected_file(const std::string& path) {
-    return path == "/updater.js" ? served_page_script() : read_file(kPageFolder / path.substr(1));
+    return path == "/updater.js" ? served_page_script() : read_bytes(kPageFolder / path.substr(1));
 }
 
 const std::map<std::string, std::string> kExpectedAssets = {
@@ -202,7 +202,7 @@ TEST(DecodedAsset, ServesPageWithPolicyHoldingTheScriptDigest) {
         ASSERT_TRUE(response.has_value());
         EXPECT_EQ(response->key, "/index.html");
         EXPECT_EQ(response->media_type, "text/html");
-        EXPECT_EQ(response->body, read_file(kPageFolder / "index.html"));
+        EXPECT_EQ(response->body, read_bytes(kPageFolder / "index.html"));
         ASSERT_TRUE(response->content_security_policy.has_value());
         EXPECT_EQ(*response->content_security_policy, expected_policy);
     }

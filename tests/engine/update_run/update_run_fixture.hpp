@@ -7,6 +7,7 @@
 #include "platform/files/file_test_support.hpp"
 #include "support/https_test_server.hpp"
 #include "support/recording_progress_sink.hpp"
+#include "support/test_server_site.hpp"
 #include "engine/check/folder_check.hpp"
 #include "engine/catalogue/manifest_fetch.hpp"
 #include "engine/hashing/sha256.hpp"
@@ -122,13 +123,7 @@ protected:
         server.route(object_path(source, file), std::move(responder));
     }
 
-    SiteSettings site() const {
-        SiteSettings s = default_site_settings();
-        s.origin = server.origin();
-        s.http.extra_ca_pem = server.ca_pem();
-        s.http.read_timeout = 30s;  // a success path never leans on a short limit
-        return s;
-    }
+    SiteSettings site() const { return test_support::test_server_site(server); }
 
     UpdateEnvironment environment() const {
         UpdateEnvironment env;

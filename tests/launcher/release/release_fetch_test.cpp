@@ -7,6 +7,7 @@
 #include "launcher/release/release_signature.hpp"
 #include "launcher/support/release_signer.hpp"
 #include "support/https_test_server.hpp"
+#include "support/test_server_http.hpp"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +33,7 @@ protected:
     LauncherSite site() const {
         LauncherSite s;
         s.origin = server.origin();
-        s.http = default_http_settings();
-        s.http.extra_ca_pem = server.ca_pem();
+        s.http = test_support::test_server_http(server);
         s.trust = {signer.public_key(), std::string(kTestSignatureContext), "0.2.10"};
         return s;
     }

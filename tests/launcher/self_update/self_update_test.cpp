@@ -7,7 +7,9 @@
 #include "launcher/self_update/side_paths.hpp"
 #include "launcher/support/release_signer.hpp"
 #include "platform/files/lock_file.hpp"
+#include "support/file_contents.hpp"
 #include "support/https_test_server.hpp"
+#include "support/test_server_http.hpp"
 
 #include <gtest/gtest.h>
 
@@ -33,14 +35,11 @@ using test_support::HttpsTestServer;
 using test_support::kTestSignatureContext;
 using test_support::ReleaseSigner;
 using test_support::ScriptedReply;
+using test_support::test_server_http;
+using testing::read_file;
 
 constexpr const char* kDescriptionPath = "/downloads/zelvora-updater-release.json";
 constexpr const char* kExecutablePath = "/downloads/Launcher.exe";
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void write_file(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
@@ -108,8 +107,7 @@ protected:
     SelfUpdateEnvironment environment() {
         SelfUpdateEnvironment env;
         env.site.origin = server.origin();
-        env.site.http = default_http_settings();
-        env.site.http.extra_ca_pem = server.ca_pem();
+        env.site.http = test_server_http(server);
         env.site.trust = {signer.public_key(), std::string(kTestSignatureContext), "0.2.10"};
         env.executable_path = [this]() -> Result<fs::path> { return executable; };
         env.starter = &starter;

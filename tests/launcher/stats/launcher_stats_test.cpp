@@ -2,6 +2,7 @@
 
 #include "launcher/stats/stats.hpp"
 #include "support/https_test_server.hpp"
+#include "support/test_server_http.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +21,7 @@ protected:
     LauncherSite site() const {
         LauncherSite s;
         s.origin = server.origin();
-        s.http = default_http_settings();
-        s.http.extra_ca_pem = server.ca_pem();
+        s.http = test_support::test_server_http(server);
         return s;
     }
     Result<std::string> fetch(ScriptedReply reply) {

@@ -6,6 +6,7 @@
 #include "platform/processes/program_search.hpp"
 
 #include "platform/files/file_test_support.hpp"
+#include "support/eventually.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,30 +14,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
-
 namespace zelvora {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::ScratchFolder;
+using testing::eventually;
 using testing::read_file;
 using testing::write_file;
 
 void write_script(const fs::path& path, std::string_view body) {
     write_file(path, "#!/bin/sh\n" + std::string(body));
     fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
-}
-
-// Polls until `done` or about 20 s have passed (a busy machine may be slow to run a shell).
-template <class Done>
-bool eventually(Done done) {
-    for (int i = 0; i < 2000; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
 }
 
 TEST(ProcessStarterTest, StartsTheProgramAloneInItsFolderWithOnlyTheStandardStreams) {
