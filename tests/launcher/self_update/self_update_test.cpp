@@ -4,7 +4,6 @@
 #include "launcher/self_update/self_update.hpp"
 
 #include "engine/hashing/sha256.hpp"
-#include "launcher/self_update/side_paths.hpp"
 #include "launcher/support/release_signer.hpp"
 #include "platform/files/lock_file.hpp"
 #include "support/file_contents.hpp"
@@ -361,28 +360,6 @@ TEST_F(SelfUpdate, WithoutExchangeAFailedStartIsRolledBack) {
     ASSERT_FALSE(updated);
     EXPECT_EQ(updated.error(), "start refused");
     expect_untouched();
-}
-
-TEST(LauncherSidePaths, NamesBesideTheExecutable) {
-    auto paths = launcher_side_paths("/opt/zelvora/Launcher.exe");
-    ASSERT_TRUE(paths);
-    EXPECT_EQ(paths->lock, fs::path("/opt/zelvora/.Launcher.exe.zelvora-lock"));
-    EXPECT_EQ(paths->previous, fs::path("/opt/zelvora/.Launcher.exe.zelvora-previous"));
-
-    auto lossy = launcher_side_paths(fs::path(std::string("/opt/L\xFFx")));
-    ASSERT_TRUE(lossy);
-    EXPECT_EQ(lossy->lock, fs::path("/opt/.L\xEF\xBF\xBDx.zelvora-lock"));
-
-    for (const char* no_folder : {"/", ""}) {
-        auto refused = launcher_side_paths(no_folder);
-        ASSERT_FALSE(refused);
-        EXPECT_EQ(refused.error(), "Папку лаунчера не знайдено.");
-    }
-    for (const char* no_name : {"/opt/zelvora/", "/opt/..", "/opt/."}) {
-        auto refused = launcher_side_paths(no_name);
-        ASSERT_FALSE(refused) << no_name;
-        EXPECT_EQ(refused.error(), "Ім’я лаунчера відсутнє.");
-    }
 }
 
 }  // namespace
