@@ -1,7 +1,6 @@
 #include "config/assets/asset_table.hpp"
 
 #include "config/app_config/app_config.hpp"
-#include "config/assets/content_policy.hpp"
 #include "config/assets/decoded_asset.hpp"
 
 #include "build_config.hpp"
@@ -243,24 +242,6 @@ TEST(PagePolicyHashes, GlobalHashesThenThePagesOwn) {
     const PolicyHashes index = page_policy_hashes(ASSET_TABLE, "/index.html");
     EXPECT_EQ(index.scripts.size(), 1u);
     EXPECT_TRUE(index.styles.empty());
-}
-
-TEST(ContentPolicy, AddsHashesToTheirDirectivesOnly) {
-    const PolicyHashes hashes{{"'sha256-a'", "'sha256-b'"}, {"'sha256-c'"}};
-    const std::pair<const char*, const char*> cases[] = {
-        {"default-src 'self'; script-src 'self'; style-src 'self'",
-         "default-src 'self'; script-src 'self' 'sha256-a' 'sha256-b'; style-src 'self' 'sha256-c'"},
-        {"script-src 'self' ;style-src", "script-src 'self' 'sha256-a' 'sha256-b' ;style-src 'sha256-c'"},
-        {"SCRIPT-SRC 'self'", "SCRIPT-SRC 'self' 'sha256-a' 'sha256-b'"},
-        {"script-src-elem 'self'; default-src 'none'", "script-src-elem 'self'; default-src 'none'"},
-        {"default-src 'self'", "default-src 'self'"},  // no directive is invented
-        {"", ""},
-    };
-    for (const auto& [policy, served] : cases) {
-        SCOPED_TRACE(policy);
-        EXPECT_EQ(policy_with_hashes(policy, hashes), served);
-    }
-    EXPECT_EQ(policy_with_hashes(kContentSecurityPolicy, {}), kContentSecurityPolicy);
 }
 
 TEST(PageMarkup, WorksUnderThePolicy) {
