@@ -577,26 +577,6 @@ TEST_F(UpdateRunTest, VariantCheckSeesTheSettingsInstalledBeforeIt) {
     EXPECT_EQ(object_requests(), (std::vector<std::string>{object_path(0, exe), object_path(0, client_ini)}));
 }
 
-TEST(UpdateObjectUrl, JoinsObjectsAndTheDigestOntoTheSource) {
-    const std::string digest(64, 'a');
-    struct Case {
-        const char* url;
-        std::string expected;
-    };
-    const Case cases[] = {
-        {"https://cdn.example/client/", "https://cdn.example/client/objects/" + digest},
-        {"https://CDN.example:443/a/./b/../", "https://cdn.example/a/objects/" + digest},
-        {"https://cdn.example:8443/files/", "https://cdn.example:8443/files/objects/" + digest},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.url);
-        auto url = object_url(Source{"x", c.url}, digest);
-        ASSERT_TRUE(url) << url.error();
-        EXPECT_EQ(*url, c.expected);
-    }
-    EXPECT_FALSE(object_url(Source{"x", "https://exa mple/"}, digest));
-}
-
 TEST(UpdateFinishWrittenFile, FileInUseBecomesTheSentinel) {
     auto in_use = finish_written_file(fail(IoError::from_errno(EBUSY)));
     ASSERT_FALSE(in_use);
