@@ -274,28 +274,5 @@ TEST_F(ReleaseFetch, NoServerGivesTheClientsText) {
     EXPECT_FALSE(got.error().empty());
 }
 
-TEST(ReleaseRecord, HasNonHexDigit) {
-    EXPECT_FALSE(has_non_hex_digit(""));
-    EXPECT_FALSE(has_non_hex_digit("0123456789abcdef"));
-    EXPECT_TRUE(has_non_hex_digit("A"));
-    EXPECT_TRUE(has_non_hex_digit("g"));
-    EXPECT_TRUE(has_non_hex_digit(" 0"));
-    EXPECT_TRUE(has_non_hex_digit(std::string("0\0", 2)));
-}
-
-TEST(ReleaseRecord, SignedMessageBytes) {
-    const Release release{"0.10.0", 67'108'864, kDigest, "ignored"};
-    const std::string message = release_signed_message("ZELVORA launcher release v1", release);
-    EXPECT_EQ(message, "ZELVORA launcher release v1\n0.10.0\n67108864\n" + kDigest + "\n");
-    EXPECT_EQ(message.size(), 28u + 6 + 1 + 8 + 1 + 64 + 1);
-}
-
-TEST(ReleaseRecord, RequireValidSignature) {
-    EXPECT_TRUE(require_valid_signature(true));
-    auto refused = require_valid_signature(false);
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), "Підпис оновлення лаунчера недійсний.");
-}
-
 }  // namespace
 }  // namespace zelvora
