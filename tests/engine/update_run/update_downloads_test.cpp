@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
 #include <future>
 #include <thread>
 
@@ -19,8 +18,6 @@ namespace zelvora {
 namespace {
 
 using namespace zelvora::testing;
-
-std::string os_error(int code) { return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")"; }
 
 // The run against a check whose sources are cut down to the first `count`.
 CheckResult with_sources(CheckResult check, std::size_t count) {
