@@ -16,7 +16,6 @@
 #include <deque>
 #include <future>
 #include <thread>
-#include <latch>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -387,12 +386,6 @@ TEST_F(DispatcherTest, OpenSiteOpensOnlyKnownSectionsBelowOurOrigin) {
     EXPECT_EQ(error_of("open_site", R"({"section":"news"})"), "Operation not supported");
 }
 
-TEST(SitePagesTest, HomeIsTheOriginFollowedByASlash) {
-    EXPECT_EQ(site_page_url("https://zelvora.com", "home"), "https://zelvora.com/");
-    EXPECT_EQ(site_page_url("https://zelvora.com", "account"), "https://zelvora.com/dashboard");
-    EXPECT_EQ(site_page_url("https://zelvora.com", "Account"), std::nullopt);
-}
-
 // ---- task commands
 
 class TaskDispatchTest : public DispatcherTest {
@@ -489,22 +482,6 @@ TEST_F(TaskDispatchTest, ATaskThatCannotStartOrThatThrowsStillAnswers) {
     EXPECT_FALSE(state.busy_flag().load());
 }
 
-TEST(ThreadTaskRunnerTest, ABlockedTaskDoesNotHoldUpTheNextOne) {
-    std::latch second_ran(1);
-    std::atomic<bool> first_saw_second{false};
-    {
-        ThreadTaskRunner runner;
-        // The first task waits for the second one; with a fixed single worker this would hang.
-        ASSERT_TRUE(runner.spawn([&] {
-            second_ran.wait();
-            first_saw_second = true;
-        }).ok());
-        ASSERT_TRUE(runner.spawn([&] { second_ran.count_down(); }).ok());
-        for (int i = 0; i < 50; ++i) ASSERT_TRUE(runner.spawn([] {}).ok());  // finished threads are reaped
-    }  // waits for every task
-    EXPECT_TRUE(first_saw_second);
-}
-
 // A task shares the context, and with it the state and the runner, until it has ended: the
 // program letting go of them (a return from start-up, a second set-up) cuts no task short.
 TEST(CommandLifetimeTest, ARunningTaskKeepsWhatItUsesAlive) {
@@ -551,13 +528,6 @@ TEST(CommandLifetimeTest, ARunningTaskKeepsWhatItUsesAlive) {
     EXPECT_TRUE(context_alive.expired());
     EXPECT_TRUE(state_alive.expired());
     EXPECT_TRUE(runner_alive.expired());
-}
-
-TEST(CommandAnswerTest, OptionToJson) {
-    EXPECT_EQ(option_to_json(std::nullopt), "null");
-    EXPECT_EQ(option_to_json(std::string()), "\"\"");
-    EXPECT_EQ(option_to_json(std::string("/ігри/\"l2\"\\x\n")), R"("/ігри/\"l2\"\\x\n")");
-    EXPECT_EQ(option_to_json(std::string("0.2.11")), "\"0.2.11\"");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "engine/catalogue/manifest_validation.hpp"
 #include "engine/update_run/update_run_fixture.hpp"
 #include "common/result/sentinels.hpp"
+#include "support/eventually.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -159,15 +160,5 @@ protected:
     FakePicker& picker = *picker_owner;
     std::shared_ptr<CommandContext> context = std::make_shared<CommandContext>();
 };
-
-// Polls until `done` or about 20 s have passed.
-template <class Done>
-bool eventually(Done done) {
-    for (int i = 0; i < 2000; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
 
 }  // namespace zelvora::testing

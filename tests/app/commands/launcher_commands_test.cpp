@@ -7,6 +7,7 @@
 #include "launcher/support/release_signer.hpp"
 #include "platform/files/file_test_support.hpp"
 #include "support/https_test_server.hpp"
+#include "support/test_server_site.hpp"
 
 #include <gtest/gtest.h>
 
@@ -56,8 +57,7 @@ protected:
         context->events = std::make_shared<NoEvents>();
         context->browser = std::make_shared<NoBrowser>();
         context->tasks = std::make_shared<InlineTaskRunner>();
-        context->site.origin = server.origin();
-        context->site.http.extra_ca_pem = server.ca_pem();
+        context->site = test_support::test_server_site(server);
         context->launcher.trust = {signer.public_key(), std::string(kTestSignatureContext), "0.2.10"};
         context->launcher.executable_path = []() -> Result<fs::path> { return fail("not used"); };
         context->launcher.request_exit = [](int) { ADD_FAILURE() << "no exit expected"; };

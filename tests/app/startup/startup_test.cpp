@@ -1,15 +1,11 @@
-// The setup hook over a fake window and scratch folders, the game-folder choice, the context
-// thread and the start-up error text.
+// The setup hook over a fake window and scratch folders, and the game-folder choice.
 
-#include "app/startup/big_stack_thread.hpp"
 #include "app/state/game_folder_file.hpp"
 #include "app/startup/setup_app.hpp"
-#include "app/startup/startup_error.hpp"
 #include "platform/files/file_test_support.hpp"
 #include "engine/game_folder/game_folder.hpp"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -301,36 +297,6 @@ TEST(SetupApp, FatalStepsEndSetupWithTheWindowHidden) {
             EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "show"), 0);
         }
     }
-}
-
-TEST(BigStackThread, RunsTheWorkOnAThreadWithTheRequestedStack) {
-    std::size_t stack = 0;
-    bool other_thread = false;
-    const pthread_t caller = pthread_self();
-    auto ran = run_on_thread_with_stack(kContextThreadStack, [&] {
-        other_thread = !pthread_equal(pthread_self(), caller);
-        pthread_attr_t attributes;
-        ASSERT_EQ(pthread_getattr_np(pthread_self(), &attributes), 0);
-        pthread_attr_getstacksize(&attributes, &stack);
-        pthread_attr_destroy(&attributes);
-    });
-    ASSERT_TRUE(ran);
-    EXPECT_TRUE(other_thread);
-    EXPECT_GE(stack, std::size_t{8 * 1024 * 1024});
-}
-
-TEST(BigStackThread, ReportsTheSystemsReasonWhenTheThreadCannotBeMade) {
-    bool ran_work = false;
-    auto ran = run_on_thread_with_stack(1, [&] { ran_work = true; });
-    ASSERT_FALSE(ran);
-    EXPECT_EQ(ran.error(), "Invalid argument (os error 22)");
-    EXPECT_FALSE(ran_work);
-}
-
-TEST(StartupErrorText, IsBilingualWithTheShellErrorAfterAnEmptyLine) {
-    EXPECT_EQ(startup_error_text("cannot open the display"),
-              "Не вдалося відкрити лаунчер ZELVORA.\nCould not open the ZELVORA launcher.\n\n"
-              "cannot open the display");
 }
 
 }  // namespace

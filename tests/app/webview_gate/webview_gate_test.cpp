@@ -137,19 +137,6 @@ TEST_P(DialogLanguageTest, TheDialogSpeaksTheUsersLanguage) {
 INSTANTIATE_TEST_SUITE_P(Languages, DialogLanguageTest, ::testing::Values(kUkrainian, kRussian, kEnglish),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(GateLanguageTest, OnlyThePrimaryLanguageCounts) {
-    EXPECT_EQ(gate_language(0x0422), GateLanguage::Ukrainian);
-    EXPECT_EQ(gate_language(0x0022), GateLanguage::Ukrainian);
-    EXPECT_EQ(gate_language(0x0419), GateLanguage::Russian);
-    EXPECT_EQ(gate_language(0x0819), GateLanguage::Russian);  // Russian (Moldova)
-    EXPECT_EQ(gate_language(0x0409), GateLanguage::English);
-    EXPECT_EQ(gate_language(0x0407), GateLanguage::English);
-    EXPECT_EQ(gate_language(0x0000), GateLanguage::English);
-    // The primary language has ten bits, not eight.
-    EXPECT_EQ(gate_language(0x0122), GateLanguage::English);
-    EXPECT_EQ(gate_language(0x0119), GateLanguage::English);
-}
-
 struct DeclineCase {
     const char* name;
     int answer;
@@ -319,17 +306,6 @@ TEST(WebViewGateTest, YesToTheFallbackQuestionInstalls) {
     environment.while_running = [&environment] { environment.runtime_appears_after(0ms); };
     EXPECT_TRUE(ensure_webview2(environment));
     EXPECT_THAT(environment.arguments, ElementsAre("/install"));
-}
-
-TEST(GateTextsTest, ExitCodesAreDecimalUnlessTheTopBitIsSet) {
-    EXPECT_EQ(exit_code_text(0), "exit code: 0");
-    EXPECT_EQ(exit_code_text(1), "exit code: 1");
-    EXPECT_EQ(exit_code_text(1602), "exit code: 1602");
-    EXPECT_EQ(exit_code_text(0x7FFF'FFFF), "exit code: 2147483647");
-    EXPECT_EQ(exit_code_text(0x8000'0000), "exit code: 0x80000000");
-    EXPECT_EQ(exit_code_text(0xC000'0005), "exit code: 0xc0000005");
-    EXPECT_EQ(exit_code_text(0xFFFF'FFFF), "exit code: 0xffffffff");
-    EXPECT_EQ(bootstrapper_exit_error(0x8007'0643), "Microsoft WebView2 Setup: exit code: 0x80070643");
 }
 
 }  // namespace

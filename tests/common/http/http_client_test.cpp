@@ -16,7 +16,7 @@
 #include "common/result/sentinels.hpp"
 #include "support/https_test_server.hpp"
 #include "support/test_pki.hpp"
-#include "common/http/ca_bundle.hpp"
+#include "support/test_server_http.hpp"
 #include "common/http/http_timeouts.hpp"
 
 namespace zelvora {
@@ -42,9 +42,8 @@ class HttpClientTest : public ::testing::Test {
 protected:
     // A success path never leans on a short limit: only the time-out tests shorten it.
     HttpSettings settings(std::chrono::milliseconds read_timeout = 30s) const {
-        HttpSettings result = default_http_settings();
+        HttpSettings result = test_support::test_server_http(server);
         result.read_timeout = read_timeout;
-        result.extra_ca_pem = server.ca_pem();
         return result;
     }
 
@@ -86,26 +85,6 @@ TEST(HttpSettingsDefaults, PresentTheProgramAndItsLimits) {
     EXPECT_EQ(settings.connect_timeout, 10s);
     EXPECT_EQ(settings.read_timeout, 35s);
     EXPECT_TRUE(settings.extra_ca_pem.empty());
-}
-
-TEST(HttpStatusError, NamesStatusReasonAndUrl) {
-    const std::string url = "https://zelvora.com/updater/manifest.json";
-    EXPECT_EQ(http_status_error(404, url), "HTTP status 404 Not Found for " + url);
-    EXPECT_EQ(http_status_error(403, url), "HTTP status 403 Forbidden for " + url);
-    EXPECT_EQ(http_status_error(500, url), "HTTP status 500 Internal Server Error for " + url);
-    EXPECT_EQ(http_status_error(599, url), "HTTP status 599 for " + url);
-}
-
-TEST(BuiltinRoots, AreDebiansMozillaBundle) {
-    auto roots = builtin_root_certificates();
-    ASSERT_GT(roots.size(), 100'000u);
-    EXPECT_EQ(roots.substr(0, 27), "-----BEGIN CERTIFICATE-----");
-    std::size_t certificates = 0;
-    for (auto at = roots.find("-----BEGIN CERTIFICATE-----"); at != std::string_view::npos;
-         at = roots.find("-----BEGIN CERTIFICATE-----", at + 1)) {
-        ++certificates;
-    }
-    EXPECT_GT(certificates, 100u);
 }
 
 TEST_F(HttpClientTest, StreamsBodiesIntactInEveryFraming) {

@@ -1,17 +1,15 @@
 #include "config/assets/asset_table.hpp"
 
 #include "config/app_config/app_config.hpp"
-#include "config/assets/content_policy.hpp"
 #include "config/assets/decoded_asset.hpp"
 
 #include "build_config.hpp"
+#include "support/file_contents.hpp"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -25,10 +23,11 @@ namespace fs = std::filesystem;
 
 const fs::path kPageFolder = ZELVORA_UI_DIR;
 
-std::vector<std::uint8_t> read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << path;
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+// The file's bytes; a missing file fails the test.
+std::vector<std::uint8_t> read_bytes(const fs::path& path) {
+    EXPECT_TRUE(fs::is_regular_file(path)) << path;
+    const std::string bytes = testing::read_file(path);
+    return {bytes.begin(), bytes.end()};
 }
 
 std::string sha256_hash_source(const std::vector<std::uint8_t>& bytes) {
@@ -43,7 +42,7 @@ std::string sha256_hash_source(const std::vector<std::uint8_t>& bytes) {
 // The page script as the table holds it: the build writes the configured site origin into its
 // one SITE_ORIGIN line.
 std::vector<std::uint8_t> served_page_script() {
-    const std::vector<std::uint8_t> bytes = read_file(kPageFolder / "updater.js");
+    const std::vector<std::uint8_t> bytes = read_bytes(kPageFolder / "updater.js");
     std::string script(bytes.begin(), bytes.end());
     const std::string start = "\nconst SITE_ORIGIN = \"";
     const std::size_t value = script.find(start) + start.size();
@@ -54,7 +53,7 @@ std::vector<std::uint8_t> served_page_script() {
 
 // A page file as the table must give it back.
 std::vector<std::uint8_t> expected_file(const std::string& path) {
-    return path == "/updater.js" ? served_page_script() : read_file(kPageFolder / path.substr(1));
+    return path == "/updater.js" ? served_page_script() : read_bytes(kPageFolder / path.substr(1));
 }
 
 const std::map<std::string, std::string> kExpectedAssets = {
@@ -202,7 +201,7 @@ TEST(DecodedAsset, ServesPageWithPolicyHoldingTheScriptDigest) {
         ASSERT_TRUE(response.has_value());
         EXPECT_EQ(response->key, "/index.html");
         EXPECT_EQ(response->media_type, "text/html");
-        EXPECT_EQ(response->body, read_file(kPageFolder / "index.html"));
+        EXPECT_EQ(response->body, read_bytes(kPageFolder / "index.html"));
         ASSERT_TRUE(response->content_security_policy.has_value());
         EXPECT_EQ(*response->content_security_policy, expected_policy);
     }
@@ -243,24 +242,6 @@ TEST(PagePolicyHashes, GlobalHashesThenThePagesOwn) {
     const PolicyHashes index = page_policy_hashes(ASSET_TABLE, "/index.html");
     EXPECT_EQ(index.scripts.size(), 1u);
     EXPECT_TRUE(index.styles.empty());
-}
-
-TEST(ContentPolicy, AddsHashesToTheirDirectivesOnly) {
-    const PolicyHashes hashes{{"'sha256-a'", "'sha256-b'"}, {"'sha256-c'"}};
-    const std::pair<const char*, const char*> cases[] = {
-        {"default-src 'self'; script-src 'self'; style-src 'self'",
-         "default-src 'self'; script-src 'self' 'sha256-a' 'sha256-b'; style-src 'self' 'sha256-c'"},
-        {"script-src 'self' ;style-src", "script-src 'self' 'sha256-a' 'sha256-b' ;style-src 'sha256-c'"},
-        {"SCRIPT-SRC 'self'", "SCRIPT-SRC 'self' 'sha256-a' 'sha256-b'"},
-        {"script-src-elem 'self'; default-src 'none'", "script-src-elem 'self'; default-src 'none'"},
-        {"default-src 'self'", "default-src 'self'"},  // no directive is invented
-        {"", ""},
-    };
-    for (const auto& [policy, served] : cases) {
-        SCOPED_TRACE(policy);
-        EXPECT_EQ(policy_with_hashes(policy, hashes), served);
-    }
-    EXPECT_EQ(policy_with_hashes(kContentSecurityPolicy, {}), kContentSecurityPolicy);
 }
 
 TEST(PageMarkup, WorksUnderThePolicy) {

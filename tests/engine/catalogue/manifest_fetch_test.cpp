@@ -1,6 +1,7 @@
 #include "engine/catalogue/manifest_fetch.hpp"
 
 #include "support/https_test_server.hpp"
+#include "support/test_server_site.hpp"
 #include "engine/catalogue/manifest_validation.hpp"
 
 #include <gtest/gtest.h>
@@ -36,13 +37,7 @@ const std::string kCatalogue = R"({
 
 class ManifestFetch : public ::testing::Test {
 protected:
-    SiteSettings site() const {
-        SiteSettings s = default_site_settings();
-        s.origin = server.origin();
-        s.http.extra_ca_pem = server.ca_pem();
-        s.http.read_timeout = 30s;  // a success path never leans on a short limit
-        return s;
-    }
+    SiteSettings site() const { return test_support::test_server_site(server); }
 
     Result<Manifest> fetch(bool latest = false) { return fetch_manifest(latest, site()); }
 

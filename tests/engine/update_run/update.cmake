@@ -1,4 +1,5 @@
 zelvora_test(download_speed SOURCES tests/engine/update_run/download_speed_test.cpp DEPS zelvora_update_run)
+zelvora_test(download SOURCES tests/engine/update_run/download_test.cpp DEPS zelvora_update_run)
 zelvora_test(settings_migration SOURCES tests/engine/update_run/settings_migration_test.cpp DEPS zelvora_update_run)
 zelvora_test(update_run
   SOURCES

@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
 #include <future>
 #include <thread>
 
@@ -19,8 +18,6 @@ namespace zelvora {
 namespace {
 
 using namespace zelvora::testing;
-
-std::string os_error(int code) { return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")"; }
 
 // The run against a check whose sources are cut down to the first `count`.
 CheckResult with_sources(CheckResult check, std::size_t count) {
@@ -575,26 +572,6 @@ TEST_F(UpdateRunTest, VariantCheckSeesTheSettingsInstalledBeforeIt) {
     EXPECT_EQ(read_file(at(client_ini.path)), client_ini.content);
     EXPECT_EQ(read_file(at(live.path)), "an old build");
     EXPECT_EQ(object_requests(), (std::vector<std::string>{object_path(0, exe), object_path(0, client_ini)}));
-}
-
-TEST(UpdateObjectUrl, JoinsObjectsAndTheDigestOntoTheSource) {
-    const std::string digest(64, 'a');
-    struct Case {
-        const char* url;
-        std::string expected;
-    };
-    const Case cases[] = {
-        {"https://cdn.example/client/", "https://cdn.example/client/objects/" + digest},
-        {"https://CDN.example:443/a/./b/../", "https://cdn.example/a/objects/" + digest},
-        {"https://cdn.example:8443/files/", "https://cdn.example:8443/files/objects/" + digest},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.url);
-        auto url = object_url(Source{"x", c.url}, digest);
-        ASSERT_TRUE(url) << url.error();
-        EXPECT_EQ(*url, c.expected);
-    }
-    EXPECT_FALSE(object_url(Source{"x", "https://exa mple/"}, digest));
 }
 
 TEST(UpdateFinishWrittenFile, FileInUseBecomesTheSentinel) {

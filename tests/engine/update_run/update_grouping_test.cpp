@@ -12,14 +12,11 @@
 
 #include <array>
 #include <cerrno>
-#include <cstring>
 
 namespace zelvora {
 namespace {
 
 using namespace zelvora::testing;
-
-std::string os_error(int code) { return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")"; }
 
 // Fails the n-th operation (1-based) of one kind on matching entries, once.
 class NthFault final : public FileFaults {

@@ -7,6 +7,7 @@
 #include "platform/files/file_test_support.hpp"
 #include "support/https_test_server.hpp"
 #include "support/recording_progress_sink.hpp"
+#include "support/test_server_site.hpp"
 #include "engine/check/folder_check.hpp"
 #include "engine/catalogue/manifest_fetch.hpp"
 #include "engine/hashing/sha256.hpp"
@@ -16,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -35,6 +37,11 @@ using test_support::ScriptedReply;
 inline constexpr std::string_view kClientVersion = "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0";
 inline constexpr std::string_view kNewerVersion = "11111111-2222-3333-4444-555555555555";
 inline constexpr const char* kCataloguePath = "/updater/manifest.json";
+
+// The text of a system error as the program words it.
+inline std::string os_error(int code) {
+    return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
+}
 
 struct ClientFile {
     std::string path;
@@ -125,13 +132,7 @@ protected:
         server.route(object_path(source, file), std::move(responder));
     }
 
-    SiteSettings site() const {
-        SiteSettings s = default_site_settings();
-        s.origin = server.origin();
-        s.http.extra_ca_pem = server.ca_pem();
-        s.http.read_timeout = 30s;  // a success path never leans on a short limit
-        return s;
-    }
+    SiteSettings site() const { return test_support::test_server_site(server); }
 
     UpdateEnvironment environment() const {
         UpdateEnvironment env;

@@ -7,6 +7,7 @@
 #include "launcher/release/release_signature.hpp"
 #include "launcher/support/release_signer.hpp"
 #include "support/https_test_server.hpp"
+#include "support/test_server_http.hpp"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +33,7 @@ protected:
     LauncherSite site() const {
         LauncherSite s;
         s.origin = server.origin();
-        s.http = default_http_settings();
-        s.http.extra_ca_pem = server.ca_pem();
+        s.http = test_support::test_server_http(server);
         s.trust = {signer.public_key(), std::string(kTestSignatureContext), "0.2.10"};
         return s;
     }
@@ -272,29 +272,6 @@ TEST_F(ReleaseFetch, NoServerGivesTheClientsText) {
     auto got = fetch_release(closed);
     ASSERT_FALSE(got);
     EXPECT_FALSE(got.error().empty());
-}
-
-TEST(ReleaseRecord, HasNonHexDigit) {
-    EXPECT_FALSE(has_non_hex_digit(""));
-    EXPECT_FALSE(has_non_hex_digit("0123456789abcdef"));
-    EXPECT_TRUE(has_non_hex_digit("A"));
-    EXPECT_TRUE(has_non_hex_digit("g"));
-    EXPECT_TRUE(has_non_hex_digit(" 0"));
-    EXPECT_TRUE(has_non_hex_digit(std::string("0\0", 2)));
-}
-
-TEST(ReleaseRecord, SignedMessageBytes) {
-    const Release release{"0.10.0", 67'108'864, kDigest, "ignored"};
-    const std::string message = release_signed_message("ZELVORA launcher release v1", release);
-    EXPECT_EQ(message, "ZELVORA launcher release v1\n0.10.0\n67108864\n" + kDigest + "\n");
-    EXPECT_EQ(message.size(), 28u + 6 + 1 + 8 + 1 + 64 + 1);
-}
-
-TEST(ReleaseRecord, RequireValidSignature) {
-    EXPECT_TRUE(require_valid_signature(true));
-    auto refused = require_valid_signature(false);
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), "Підпис оновлення лаунчера недійсний.");
 }
 
 }  // namespace

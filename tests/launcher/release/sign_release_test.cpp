@@ -6,6 +6,7 @@
 #include "build_config.hpp"
 #include "engine/hashing/sha256.hpp"
 #include "launcher/support/release_signer.hpp"
+#include "support/file_contents.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +22,7 @@ namespace zelvora {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::read_file;
 
 class SignRelease : public ::testing::Test {
 protected:

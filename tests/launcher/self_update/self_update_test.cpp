@@ -4,10 +4,11 @@
 #include "launcher/self_update/self_update.hpp"
 
 #include "engine/hashing/sha256.hpp"
-#include "launcher/self_update/side_paths.hpp"
 #include "launcher/support/release_signer.hpp"
 #include "platform/files/lock_file.hpp"
+#include "support/file_contents.hpp"
 #include "support/https_test_server.hpp"
+#include "support/test_server_http.hpp"
 
 #include <gtest/gtest.h>
 
@@ -34,14 +35,11 @@ using test_support::HttpsTestServer;
 using test_support::kTestSignatureContext;
 using test_support::ReleaseSigner;
 using test_support::ScriptedReply;
+using test_support::test_server_http;
+using testing::read_file;
 
 constexpr const char* kDescriptionPath = "/downloads/zelvora-updater-release.json";
 constexpr const char* kExecutablePath = "/downloads/Launcher.exe";
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void write_file(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
@@ -113,8 +111,7 @@ protected:
     SelfUpdateEnvironment environment() {
         SelfUpdateEnvironment env;
         env.site.origin = server.origin();
-        env.site.http = default_http_settings();
-        env.site.http.extra_ca_pem = server.ca_pem();
+        env.site.http = test_server_http(server);
         env.site.trust = {signer.public_key(), std::string(kTestSignatureContext), "0.2.10"};
         env.executable_path = [this]() -> Result<fs::path> { return executable; };
         env.starter = &starter;
@@ -376,28 +373,6 @@ INSTANTIATE_TEST_SUITE_P(
         RollBackCase{"WithoutExchangeStart", {{FileOp::Move, "Launcher", EINVAL, 1}},
                      StartError{"start refused", false}, {}, "start refused", LeftBehind::OldExecutableAlone, 1}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(LauncherSidePaths, NamesBesideTheExecutable) {
-    auto paths = launcher_side_paths("/opt/zelvora/Launcher.exe");
-    ASSERT_TRUE(paths);
-    EXPECT_EQ(paths->lock, fs::path("/opt/zelvora/.Launcher.exe.zelvora-lock"));
-    EXPECT_EQ(paths->previous, fs::path("/opt/zelvora/.Launcher.exe.zelvora-previous"));
-
-    auto lossy = launcher_side_paths(fs::path(std::string("/opt/L\xFFx")));
-    ASSERT_TRUE(lossy);
-    EXPECT_EQ(lossy->lock, fs::path("/opt/.L\xEF\xBF\xBDx.zelvora-lock"));
-
-    for (const char* no_folder : {"/", ""}) {
-        auto refused = launcher_side_paths(no_folder);
-        ASSERT_FALSE(refused);
-        EXPECT_EQ(refused.error(), "Папку лаунчера не знайдено.");
-    }
-    for (const char* no_name : {"/opt/zelvora/", "/opt/..", "/opt/."}) {
-        auto refused = launcher_side_paths(no_name);
-        ASSERT_FALSE(refused) << no_name;
-        EXPECT_EQ(refused.error(), "Ім’я лаунчера відсутнє.");
-    }
-}
 
 }  // namespace
 }  // namespace zelvora

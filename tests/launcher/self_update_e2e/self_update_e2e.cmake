@@ -1,6 +1,6 @@
 # The self-update end to end with real processes. Heavy: its cases run alone.
 add_executable(self_update_probe ${CMAKE_SOURCE_DIR}/tests/launcher/self_update_e2e/self_update_probe.cpp)
-target_include_directories(self_update_probe PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_include_directories(self_update_probe PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(self_update_probe PRIVATE zelvora_self_update zelvora_previous_copy)
 # Stripped: every round copies and starts it, so it is kept small.
 target_link_options(self_update_probe PRIVATE -s)

@@ -6,6 +6,7 @@
 
 #include "engine/hashing/sha256.hpp"
 #include "launcher/support/release_signer.hpp"
+#include "support/file_contents.hpp"
 #include "support/https_test_server.hpp"
 
 #include <gtest/gtest.h>
@@ -37,14 +38,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test_support::HttpsTestServer;
+using testing::read_file;
 using test_support::kTestSignatureContext;
 using test_support::ReleaseSigner;
 using test_support::ScriptedReply;
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void write_file(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 

@@ -14,6 +14,7 @@
 #include "launcher/self_update/self_update.hpp"
 #include "launcher/self_update/system_executable_starter.hpp"
 #include "engine/hashing/sha256.hpp"
+#include "support/file_contents.hpp"
 
 #include <unistd.h>
 
@@ -32,17 +33,13 @@ namespace {
 
 using namespace zelvora;
 using namespace std::chrono_literals;
+using zelvora::testing::read_file;
 
 constexpr std::size_t kRoleLength = 16;
 
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::string own_role() {

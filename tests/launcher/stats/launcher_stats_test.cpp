@@ -1,7 +1,7 @@
 #include "launcher/stats/launcher_stats.hpp"
 
-#include "launcher/stats/stats.hpp"
 #include "support/https_test_server.hpp"
+#include "support/test_server_http.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,7 @@ protected:
     LauncherSite site() const {
         LauncherSite s;
         s.origin = server.origin();
-        s.http = default_http_settings();
-        s.http.extra_ca_pem = server.ca_pem();
+        s.http = test_support::test_server_http(server);
         return s;
     }
     Result<std::string> fetch(ScriptedReply reply) {
@@ -108,30 +107,6 @@ TEST_F(LauncherStats, TheBodyIsBoundedAt64KiB) {
     auto flooded = fetch(endless);
     ASSERT_FALSE(flooded);
     EXPECT_EQ(flooded.error(), "Невірний розмір статистики сервера.");
-}
-
-TEST(StatsRecord, SerializesFiveKeysInOrder) {
-    EXPECT_EQ(serialize_stats(Stats{}), R"({"players":null,"accounts":0,"characters":null,"week":0,"unknown":false})");
-    Stats stats;
-    stats.players = 0;
-    stats.characters = 18446744073709551615ull;
-    stats.unknown = true;
-    EXPECT_EQ(serialize_stats(stats),
-              R"({"players":0,"accounts":0,"characters":18446744073709551615,"week":0,"unknown":true})");
-}
-
-TEST(StatsRecord, ReaderMessages) {
-    auto four = parse_stats("[1,2,null,4]");
-    ASSERT_FALSE(four);
-    EXPECT_EQ(four.error().text(), "invalid length 4, expected struct Stats with 5 elements at line 1 column 12");
-    auto missing = parse_stats(R"({"unknown":true})");
-    ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error().message, "missing field `accounts`");
-    auto missing_week = parse_stats(R"({"accounts":1})");
-    ASSERT_FALSE(missing_week);
-    EXPECT_EQ(missing_week.error().message, "missing field `week`");
-    auto spaced_null = parse_stats(R"({"players": 	null,"accounts":1,"week":2,"unknown":false})");
-    EXPECT_TRUE(spaced_null);
 }
 
 }  // namespace

@@ -11,12 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/files/file_faults.hpp"
+#include "support/file_contents.hpp"
 
 namespace zelvora::testing {
 
@@ -45,13 +45,6 @@ private:
 inline void write_file(const std::filesystem::path& path, std::string_view content) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << content;
-}
-
-inline std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 // Everything from the descriptor's position to its end (a pipe: until every writer has closed it).

@@ -3,9 +3,9 @@
 // program started through Wine.
 
 #include "platform/processes/process_starter.hpp"
-#include "platform/processes/program_search.hpp"
 
 #include "platform/files/file_test_support.hpp"
+#include "support/eventually.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,30 +13,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
-
 namespace zelvora {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::ScratchFolder;
+using testing::eventually;
 using testing::read_file;
 using testing::write_file;
 
 void write_script(const fs::path& path, std::string_view body) {
     write_file(path, "#!/bin/sh\n" + std::string(body));
     fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
-}
-
-// Polls until `done` or about 20 s have passed (a busy machine may be slow to run a shell).
-template <class Done>
-bool eventually(Done done) {
-    for (int i = 0; i < 2000; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
 }
 
 TEST(ProcessStarterTest, StartsTheProgramAloneInItsFolderWithOnlyTheStandardStreams) {
@@ -149,52 +137,6 @@ TEST(ProcessStarterTest, WithoutWineARefusedFormatGivesTheSystemsText) {
         auto child = starter.start(ProcessStart{scratch / "l2.exe", scratch.path()});
         ASSERT_FALSE(child.ok());
         EXPECT_EQ(child.error(), "Exec format error (os error 8)");
-    }
-}
-
-TEST(ProgramSearchTest, OnlyAnExecutableFileInAnAbsoluteFolderIsFound) {
-    ScratchFolder scratch;
-    auto folder_with = [&](std::string_view name, auto make) {
-        const fs::path folder = scratch / name;
-        fs::create_directories(folder);
-        make(folder / "wine");
-        return folder.string();
-    };
-    auto executable = [](const fs::path& path) { write_script(path, "exit 0\n"); };
-    const std::string good = folder_with("good", executable);
-    const std::string second = folder_with("second", executable);
-    const std::string linked = folder_with("linked", [&](const fs::path& path) { fs::create_symlink(good + "/wine", path); });
-    const std::string not_executable = folder_with("not-executable", [](const fs::path& path) {
-        write_file(path, "#!/bin/sh\n");
-        fs::permissions(path, fs::perms(0644));
-    });
-    const std::string a_folder = folder_with("a-folder", [](const fs::path& path) { fs::create_directories(path); });
-    const std::string dangling = folder_with("dangling", [&](const fs::path& path) {
-        fs::create_symlink(scratch / "nowhere", path);
-    });
-    // The good folder, named relative to the working folder.
-    const std::string relative = fs::relative(good, fs::current_path()).string();
-    ASSERT_EQ(relative.front(), '.');
-
-    struct Case {
-        std::string search_path;
-        std::optional<std::string> found;
-    };
-    const Case cases[] = {
-        {"", std::nullopt},
-        {":::", std::nullopt},
-        {relative, std::nullopt},
-        {relative + ":" + not_executable + ":" + a_folder + ":" + dangling, std::nullopt},
-        {not_executable + "::" + a_folder + ":" + dangling + ":" + good, good + "/wine"},
-        {linked, linked + "/wine"},
-        {good + ":" + second, good + "/wine"},
-        {second + ":" + good, second + "/wine"},
-        {(scratch / "missing").string(), std::nullopt},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.search_path);
-        auto found = find_program("wine", c.search_path);
-        EXPECT_EQ(found ? std::optional<std::string>(found->string()) : std::nullopt, c.found);
     }
 }
 

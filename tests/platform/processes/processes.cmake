@@ -1,2 +1,3 @@
 zelvora_test(process_starter SOURCES tests/platform/processes/process_starter_test.cpp DEPS zelvora_processes)
 zelvora_test(spawn_settings SOURCES tests/platform/processes/spawn_settings_test.cpp DEPS zelvora_processes)
+zelvora_test(program_search SOURCES tests/platform/processes/program_search_test.cpp DEPS zelvora_processes)

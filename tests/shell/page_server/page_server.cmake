@@ -6,3 +6,6 @@ zelvora_test(page_server_flood SOURCES tests/shell/page_server/page_server_flood
   DEPS zelvora_page_server zelvora_config)
 zelvora_test(decoded_file_cache SOURCES tests/shell/page_server/decoded_file_cache_test.cpp
   DEPS zelvora_page_server)
+zelvora_test(byte_range SOURCES tests/shell/page_server/byte_range_test.cpp DEPS zelvora_page_server)
+zelvora_test(asset_page_files SOURCES tests/shell/page_server/asset_page_files_test.cpp
+  DEPS zelvora_page_server zelvora_config)

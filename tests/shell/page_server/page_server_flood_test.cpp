@@ -3,6 +3,7 @@
 // ranges and for its reload after a web-process crash.
 
 #include "shell/page_server/loopback_server.hpp"
+#include "support/eventually.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -17,7 +18,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -27,6 +27,7 @@ namespace zelvora {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::eventually;
 
 class OnePageFiles final : public PageFiles {
 public:
@@ -157,16 +158,6 @@ std::size_t open_descriptors() {
 
 // Bytes in use on the heap, all threads' arenas together.
 std::size_t heap_in_use() { return mallinfo2().uordblks; }
-
-// Waits until `done` holds, up to a generous limit; gives whether it did.
-bool eventually(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
 
 // Under `ulimit -n 64`: clients hold connections with half a request, the rest of the
 // descriptor table is taken, and one more client connects, which the server cannot accept.

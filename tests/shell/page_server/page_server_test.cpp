@@ -1,10 +1,5 @@
-// The page server: Range parsing, the answer for each request, the real server on a loopback
-// socket, and the built-in asset table behind it.
+// The page server: the answer for each request, and the real server on a loopback socket.
 
-#include "config/app_config/app_config.hpp"
-#include "config/assets/asset_table.hpp"
-#include "shell/page_server/asset_page_files.hpp"
-#include "shell/page_server/byte_range.hpp"
 #include "shell/page_server/loopback_server.hpp"
 #include "shell/page_server/page_request.hpp"
 
@@ -25,51 +20,6 @@
 
 namespace zelvora {
 namespace {
-
-using Kind = RangeRequest::Kind;
-
-TEST(RangeHeader, ReadsOneByteRangeAndIgnoresWhatItCannotServe) {
-    struct Case {
-        std::optional<std::string_view> header;
-        std::uint64_t size;
-        Kind kind;
-        std::uint64_t first = 0;
-        std::uint64_t length = 0;
-    };
-    const Case cases[] = {
-        {std::nullopt, 100, Kind::Whole},
-        {"bytes=0-", 100, Kind::Part, 0, 100},
-        {"bytes=0-0", 100, Kind::Part, 0, 1},
-        {"bytes=10-19", 100, Kind::Part, 10, 10},
-        {"bytes=90-500", 100, Kind::Part, 90, 10},            // the end is clamped
-        {"bytes=99-", 100, Kind::Part, 99, 1},
-        {"bytes=-10", 100, Kind::Part, 90, 10},               // a suffix
-        {"bytes=-1000", 100, Kind::Part, 0, 100},             // a suffix longer than the file
-        {"Bytes=5-6", 100, Kind::Part, 5, 2},                 // the unit in any case
-        {"bytes=0-18446744073709551616", 100, Kind::Part, 0, 100},  // beyond 64 bits saturates
-        {"bytes=100-", 100, Kind::Unsatisfiable},
-        {"bytes=18446744073709551616-", 100, Kind::Unsatisfiable},
-        {"bytes=-0", 100, Kind::Unsatisfiable},
-        {"bytes=-5", 0, Kind::Unsatisfiable},                 // nothing to give of an empty file
-        {"bytes=0-", 0, Kind::Unsatisfiable},
-        {"bytes=20-10", 100, Kind::Whole},                    // backwards: not a valid range
-        {"bytes=0-1,5-6", 100, Kind::Whole},                  // several ranges: whole file
-        {"items=0-1", 100, Kind::Whole},
-        {"bytes=", 100, Kind::Whole},
-        {"bytes=-", 100, Kind::Whole},
-        {"bytes=a-b", 100, Kind::Whole},
-        {"bytes=1", 100, Kind::Whole},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.header.value_or("(none)")) + " of " + std::to_string(c.size));
-        const RangeRequest range = parse_range_header(c.header, c.size);
-        EXPECT_EQ(range.kind, c.kind);
-        if (c.kind == Kind::Part) {
-            EXPECT_EQ(range.range.first, c.first);
-            EXPECT_EQ(range.range.length, c.length);
-        }
-    }
-}
 
 // Files by exact path, with the policy on the one HTML page.
 class FakeFiles final : public PageFiles {
@@ -529,46 +479,6 @@ TEST_F(LoopbackServerTest, FallsBackToAnyPortWhenThePreferredOneIsTaken) {
     ASSERT_TRUE(second) << second.error();
     EXPECT_NE((*second)->port(), server->port());
     EXPECT_NE((*second)->port(), 0);
-}
-
-TEST(AssetPageFiles, ServesTheBuiltInPageWithTheScriptDigestInItsPolicy) {
-    AssetPageFiles files(ASSET_TABLE, std::string(kContentSecurityPolicy));
-    auto page = files.open("/");
-    ASSERT_TRUE(page);
-    EXPECT_EQ(page->media_type, "text/html");
-    ASSERT_TRUE(page->content_security_policy);
-    const std::string& policy = *page->content_security_policy;
-    ASSERT_EQ(ASSET_TABLE.global_script_hashes.size(), 1u);
-    const std::string digest(ASSET_TABLE.global_script_hashes[0]);
-    EXPECT_NE(policy.find("script-src 'self' " + digest + ";"), std::string::npos) << policy;
-
-    // Asked twice, as the media player does with ranges: the same bytes, decoded once.
-    auto script = files.open("/updater.js");
-    auto again = files.open("/updater.js");
-    ASSERT_TRUE(script && again);
-    EXPECT_EQ(script->media_type, "text/javascript");
-    EXPECT_FALSE(script->content_security_policy);
-    EXPECT_EQ(script->bytes.get(), again->bytes.get());
-    EXPECT_FALSE(files.open("/UPDATER.js"));
-}
-
-// The media player reads the video in ranges while the page asks for its other files: the
-// video stays decoded throughout instead of being decoded again for each range.
-TEST(AssetPageFiles, KeepsTheVideoDecodedWhileThePageAsksForItsOtherFiles) {
-    AssetPageFiles files(ASSET_TABLE, std::string(kContentSecurityPolicy));
-    const auto video = files.open("/art/launcher-background.mp4");
-    ASSERT_TRUE(video);
-    for (int round = 0; round < 3; ++round) {
-        for (const AssetEntry& entry : ASSET_TABLE.entries) {
-            SCOPED_TRACE(std::string(entry.path));
-            EXPECT_TRUE(files.open(entry.path));
-        }
-        const auto again = files.open("/art/launcher-background.mp4");
-        ASSERT_TRUE(again);
-        EXPECT_EQ(again->bytes.get(), video->bytes.get());
-    }
-    EXPECT_EQ(files.cache().size(), ASSET_TABLE.entries.size());
-    EXPECT_LE(files.cache().held_bytes(), kDecodedFileBudget);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 zelvora_test(exit_requester SOURCES tests/shell/window/exit_requester_test.cpp DEPS zelvora_window)
+zelvora_test(main_queue SOURCES tests/shell/window/main_queue_test.cpp DEPS zelvora_window)
 
 # Real GTK windows and a web view: one run under Xvfb rather than one per case.
 add_executable(window_settings_test ${CMAKE_SOURCE_DIR}/tests/shell/window/window_settings_test.cpp)
