@@ -12,9 +12,9 @@
 // "e2e_damage" {path} overwrites the start of that file.
 // Every answer of the page server is printed as "E2E-REQUEST PATH STATUS".
 
+#include "app/entry/run_app.hpp"
 #include "config/app_config/app_config.hpp"
 #include "config/assets/content_policy.hpp"
-#include "app/entry/run_app.hpp"
 #include "shell/page_server/asset_page_files.hpp"
 
 #include <glib.h>
@@ -89,7 +89,8 @@ private:
 
 bool test_command(CommandCall& call, EventSink& events) {
     if (call.name == "e2e_report") {
-        std::printf("E2E-REPORT %s\n", call.args.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+        std::printf("E2E-REPORT %s\n",
+                    call.args.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
         std::fflush(stdout);
         call.reply->resolve("null");
         return true;
@@ -104,8 +105,10 @@ bool test_command(CommandCall& call, EventSink& events) {
         const std::filesystem::path file = call.args.value("path", std::string());
         std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
         out << "damaged by the end-to-end test";
-        if (!out) call.reply->reject(file.string() + ": " + std::make_error_code(std::errc::io_error).message());
-        else call.reply->resolve("null");
+        if (!out)
+            call.reply->reject(file.string() + ": " + std::make_error_code(std::errc::io_error).message());
+        else
+            call.reply->resolve("null");
         return true;
     }
     if (call.name == "e2e_events") {

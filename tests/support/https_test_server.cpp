@@ -4,6 +4,8 @@
 
 #include "support/https_test_server.hpp"
 
+#include "support/test_pki.hpp"
+
 #include <httplib.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -16,8 +18,6 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
-
-#include "support/test_pki.hpp"
 
 namespace zelvora::test_support {
 
@@ -56,8 +56,7 @@ namespace {
 // Counts accepted connections: cpp-httplib hands each accepted socket to the task queue.
 class CountingTaskQueue : public httplib::TaskQueue {
 public:
-    CountingTaskQueue(std::atomic<std::size_t>& accepted, std::size_t threads)
-        : accepted_(accepted), pool_(threads) {}
+    CountingTaskQueue(std::atomic<std::size_t>& accepted, std::size_t threads) : accepted_(accepted), pool_(threads) {}
     void enqueue(std::function<void()> task) override {
         ++accepted_;
         pool_.enqueue(std::move(task));
@@ -76,10 +75,10 @@ struct OpenSslFree {
 };
 
 bool use_pem_identity(SSL_CTX& context, const TestPki& pki) {
-    std::unique_ptr<BIO, OpenSslFree> cert_bio(BIO_new_mem_buf(pki.leaf_cert_pem.data(),
-                                                               static_cast<int>(pki.leaf_cert_pem.size())));
-    std::unique_ptr<BIO, OpenSslFree> key_bio(BIO_new_mem_buf(pki.leaf_key_pem.data(),
-                                                              static_cast<int>(pki.leaf_key_pem.size())));
+    std::unique_ptr<BIO, OpenSslFree> cert_bio(
+        BIO_new_mem_buf(pki.leaf_cert_pem.data(), static_cast<int>(pki.leaf_cert_pem.size())));
+    std::unique_ptr<BIO, OpenSslFree> key_bio(
+        BIO_new_mem_buf(pki.leaf_key_pem.data(), static_cast<int>(pki.leaf_key_pem.size())));
     if (!cert_bio || !key_bio) return false;
     std::unique_ptr<X509, OpenSslFree> cert(PEM_read_bio_X509(cert_bio.get(), nullptr, nullptr, nullptr));
     std::unique_ptr<EVP_PKEY, OpenSslFree> key(PEM_read_bio_PrivateKey(key_bio.get(), nullptr, nullptr, nullptr));
@@ -252,9 +251,8 @@ void answer(const std::shared_ptr<HttpsServerState>& state, const httplib::Reque
 HttpsTestServer::HttpsTestServer() : state_(std::make_shared<HttpsServerState>()) {
     state_->pki = make_test_pki();
     const TestPki& pki = state_->pki;
-    state_->server = std::make_unique<httplib::SSLServer>([&pki](SSL_CTX& context) {
-        return use_pem_identity(context, pki);
-    });
+    state_->server =
+        std::make_unique<httplib::SSLServer>([&pki](SSL_CTX& context) { return use_pem_identity(context, pki); });
     auto& server = *state_->server;
     if (!server.is_valid()) throw std::runtime_error("test server: the TLS context could not be set up");
 

@@ -56,8 +56,8 @@ struct ScriptedReply {
 
 struct RecordedRequest {
     std::string method;
-    std::string target;  // as sent: path and query
-    std::string path;    // the target without its query
+    std::string target;   // as sent: path and query
+    std::string path;     // the target without its query
     std::string version;  // "HTTP/1.1"
     std::string user_agent;
     std::string accept_encoding;  // empty when absent

@@ -60,8 +60,8 @@ Certificate make_certificate(EVP_PKEY* key, const char* common_name, X509* issue
     check(X509_gmtime_adj(X509_getm_notAfter(cert.get()), 7 * 24 * 3600) != nullptr, "notAfter");
     check(X509_set_pubkey(cert.get(), key) == 1, "X509_set_pubkey");
     X509_NAME* subject = X509_get_subject_name(cert.get());
-    check(X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC,
-                                     reinterpret_cast<const unsigned char*>(common_name), -1, -1, 0) == 1,
+    check(X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(common_name),
+                                     -1, -1, 0) == 1,
           "subject");
 
     const bool is_ca = issuer == nullptr;
@@ -103,9 +103,8 @@ TestPki make_test_pki() {
     TestPki pki;
     pki.ca_pem = to_pem([&](BIO* bio) { return PEM_write_bio_X509(bio, ca.get()); });
     pki.leaf_cert_pem = to_pem([&](BIO* bio) { return PEM_write_bio_X509(bio, leaf.get()); });
-    pki.leaf_key_pem = to_pem([&](BIO* bio) {
-        return PEM_write_bio_PrivateKey(bio, leaf_key.get(), nullptr, nullptr, 0, nullptr, nullptr);
-    });
+    pki.leaf_key_pem = to_pem(
+        [&](BIO* bio) { return PEM_write_bio_PrivateKey(bio, leaf_key.get(), nullptr, nullptr, 0, nullptr, nullptr); });
     return pki;
 }
 

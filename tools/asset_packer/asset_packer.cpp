@@ -56,9 +56,8 @@ struct PackedFile {
 
 std::optional<std::string> media_type_for(const fs::path& path) {
     static const std::map<std::string, std::string> kByExtension{
-        {".html", "text/html"},  {".js", "text/javascript"}, {".css", "text/css"},
-        {".png", "image/png"},   {".jpg", "image/jpeg"},     {".jpeg", "image/jpeg"},
-        {".webp", "image/webp"}, {".mp4", "video/mp4"},
+        {".html", "text/html"}, {".js", "text/javascript"}, {".css", "text/css"},    {".png", "image/png"},
+        {".jpg", "image/jpeg"}, {".jpeg", "image/jpeg"},    {".webp", "image/webp"}, {".mp4", "video/mp4"},
     };
     const auto found = kByExtension.find(path.extension().string());
     if (found == kByExtension.end()) return std::nullopt;
@@ -197,8 +196,8 @@ std::vector<PackedFile> pack_folder(const fs::path& folder, const std::string& s
         const bool text = media_type->starts_with("text/");
         pending.push_back({key, *media_type, std::async(std::launch::async, [path, text, key, &site_origin] {
                                const bool script = key == kPageScript;
-                               const Bytes input = script ? with_site_origin(read_file(path), site_origin)
-                                                          : read_file(path);
+                               const Bytes input =
+                                   script ? with_site_origin(read_file(path), site_origin) : read_file(path);
                                std::string hash = script ? script_hash_source(input) : std::string();
                                return std::make_pair(compress(input, text, key), std::move(hash));
                            })});
@@ -215,7 +214,8 @@ std::vector<PackedFile> pack_folder(const fs::path& folder, const std::string& s
 
 int run(const fs::path& folder, const fs::path& icon_path, const fs::path& output, const std::string& site_origin) {
     const std::vector<PackedFile> files = pack_folder(folder, site_origin);
-    const auto script = std::find_if(files.begin(), files.end(), [](const PackedFile& f) { return f.key == kPageScript; });
+    const auto script =
+        std::find_if(files.begin(), files.end(), [](const PackedFile& f) { return f.key == kPageScript; });
     if (script == files.end()) {
         die(folder.string() + " has no page script updater.js");
     }

@@ -1,7 +1,7 @@
 #include "demo_site/demo_client.hpp"
 
-#include "engine/records/records.hpp"
 #include "engine/hashing/sha256.hpp"
+#include "engine/records/records.hpp"
 
 #include <nlohmann/json.hpp>
 

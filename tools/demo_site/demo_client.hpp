@@ -15,6 +15,7 @@ struct DemoClient {
 
 // The same bytes on every call. `mirror_url` is listed as a second download source. A given
 // `launch_file` replaces the content of "system/l2.exe" (a stand-in game).
-DemoClient make_demo_client(const std::string& mirror_url, const std::optional<std::string>& launch_file = std::nullopt);
+DemoClient make_demo_client(const std::string& mirror_url,
+                            const std::optional<std::string>& launch_file = std::nullopt);
 
 }  // namespace zelvora::demo

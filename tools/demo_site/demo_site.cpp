@@ -22,10 +22,10 @@
 
 #include <httplib.h>
 
-#include <atomic>
-#include <chrono>
 #include <sys/socket.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -45,9 +45,7 @@ void stop_on_signal(int) {
     if (running_server) running_server->stop();
 }
 
-void write_text(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+void write_text(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 void ensure_pki(const fs::path& dir) {
     if (fs::exists(dir / "ca.pem") && fs::exists(dir / "server.pem") && fs::exists(dir / "server.key")) return;
@@ -90,12 +88,16 @@ int main(int argc, char** argv) {
         } else if (arg == "--object-delay-ms" && i + 1 < argc) {
             object_delay_ms = std::stoi(argv[++i]);
         } else {
-            std::fprintf(stderr, "usage: demo_site --pki DIR [--port N] [--init] [--release DIR] [--game FILE] [--object-delay-ms N]\n");
+            std::fprintf(
+                stderr,
+                "usage: demo_site --pki DIR [--port N] [--init] [--release DIR] [--game FILE] [--object-delay-ms N]\n");
             return 2;
         }
     }
     if (pki_dir.empty()) {
-        std::fprintf(stderr, "usage: demo_site --pki DIR [--port N] [--init] [--release DIR] [--game FILE] [--object-delay-ms N]\n");
+        std::fprintf(
+            stderr,
+            "usage: demo_site --pki DIR [--port N] [--init] [--release DIR] [--game FILE] [--object-delay-ms N]\n");
         return 2;
     }
     ensure_pki(pki_dir);

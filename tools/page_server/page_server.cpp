@@ -8,26 +8,25 @@
 // listens, and ends when its standard input closes (so it never outlives its caller) or on
 // SIGINT or SIGTERM.
 
+#include "build_config.hpp"
 #include "config/app_config/app_config.hpp"
 #include "config/assets/asset_table.hpp"
 #include "shell/page_server/asset_page_files.hpp"
 #include "shell/page_server/loopback_server.hpp"
 
-#include "build_config.hpp"
-
-#include <glib-unix.h>
 #include <glib.h>
 #include <nlohmann/json.hpp>
+
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <glib-unix.h>
 #include <iostream>
 #include <memory>
 #include <string>
-
-#include <unistd.h>
 
 namespace {
 

@@ -100,7 +100,8 @@ public:
         std::string markup(file->bytes->begin(), file->bytes->end());
         const std::size_t end = markup.rfind("</body>");
         if (end == std::string::npos) return file;
-        markup.insert(end, "<script type=\"module\" src=\"" + std::string(kProbeScriptPath.substr(1)) + "\"></script>\n");
+        markup.insert(end,
+                      "<script type=\"module\" src=\"" + std::string(kProbeScriptPath.substr(1)) + "\"></script>\n");
         file->bytes = std::make_shared<const std::vector<std::uint8_t>>(markup.begin(), markup.end());
         return file;
     }

@@ -4,13 +4,16 @@
 // counted. The last line is the summary.
 
 #include "engine/catalogue/hostile_catalogues.hpp"
+#include "engine/catalogue/manifest_validation.hpp"
 #include "engine/journal/journal.hpp"
 #include "engine/journal/verified_cache.hpp"
-#include "support/peak_memory.hpp"
-#include "engine/catalogue/manifest_validation.hpp"
 #include "engine/records/records.hpp"
+#include "support/peak_memory.hpp"
 
 #include <nlohmann/json.hpp>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,9 +22,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -45,7 +45,8 @@ std::string random_hex(std::mt19937_64& rng, int digits) {
 // Paths shaped like a game client's: a few folder levels and names of 20 to 40 characters.
 std::string generate_catalogue() {
     std::mt19937_64 rng(42);
-    const char* folders[] = {"system", "Textures", "StaticMeshes", "Animations", "Sounds", "Music", "Maps", "SysTextures"};
+    const char* folders[] = {"system", "Textures", "StaticMeshes", "Animations",
+                             "Sounds", "Music",    "Maps",         "SysTextures"};
     const char* extensions[] = {".utx", ".usx", ".ukx", ".uax", ".ogg", ".unr", ".u", ".int", ".dat"};
     std::string out;
     out.reserve(static_cast<std::size_t>(kEntries) * 160);
@@ -64,8 +65,8 @@ std::string generate_catalogue() {
             path += '/';
             path += "Asset_" + random_hex(rng, 8) + "_" + std::to_string(i) + extensions[rng() % 9];
         }
-        out += "    {\"path\": \"" + path + "\", \"size\": " + std::to_string(rng() % 800'000) +
-               ", \"sha256\": \"" + random_hex(rng, 64) + "\"}";
+        out += "    {\"path\": \"" + path + "\", \"size\": " + std::to_string(rng() % 800'000) + ", \"sha256\": \"" +
+               random_hex(rng, 64) + "\"}";
         out += i + 1 < kEntries ? ",\n" : "\n";
     }
     out += "  ],\n  \"sources\": [\n";
@@ -185,7 +186,8 @@ int main() {
     std::vector<double> ours, reading, judging;
     for (int round = -kWarmUpRounds; round < kRounds; ++round) {
         const auto start = Clock::now();
-        auto manifest = zelvora::parse_manifest(bytes, zelvora::catalogue_read_limits("https://zelvora.com/updater/", {}));
+        auto manifest =
+            zelvora::parse_manifest(bytes, zelvora::catalogue_read_limits("https://zelvora.com/updater/", {}));
         if (!manifest) {
             std::fprintf(stderr, "read failed: %s\n", manifest.error().c_str());
             return 1;
@@ -215,7 +217,7 @@ int main() {
 
     std::printf("reading alone %.1f ms, judging %.1f ms\n", median(reading), median(judging));
     std::printf("peak includes the %.1f MiB input held by the benchmark\n", bytes.size() / 1048576.0);
-    std::printf("catalogue: ours %.1f ms, nlohmann %.1f ms, ratio %.2f, peak %.1f MiB\n", median(ours),
-                median(theirs), median(ours) / median(theirs), peak_mib);
+    std::printf("catalogue: ours %.1f ms, nlohmann %.1f ms, ratio %.2f, peak %.1f MiB\n", median(ours), median(theirs),
+                median(ours) / median(theirs), peak_mib);
     return 0;
 }

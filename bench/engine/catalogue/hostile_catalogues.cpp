@@ -7,8 +7,7 @@ namespace {
 
 constexpr std::string_view kHead =
     R"({"schema":1,"version":"0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0","launch":"system/l2.exe",)";
-const std::string kLaunchEntry =
-    R"(["system/l2.exe",1,")" + std::string(64, 'a') + "\"]";
+const std::string kLaunchEntry = R"(["system/l2.exe",1,")" + std::string(64, 'a') + "\"]";
 
 // `open`, then `item` and "," repeated while `close` still fits in 64 MiB, then `close`.
 std::string fill(std::string_view open, std::string_view item, std::string_view close) {
@@ -28,7 +27,8 @@ std::string fill(std::string_view open, std::string_view item, std::string_view 
 }  // namespace
 
 std::string catalogue_of_empty_patch_items() {
-    const std::string open = std::string(kHead) + "\"files\":[" + kLaunchEntry + "],\"sources\":[],\"latest_patch_files\":[";
+    const std::string open =
+        std::string(kHead) + "\"files\":[" + kLaunchEntry + "],\"sources\":[],\"latest_patch_files\":[";
     return fill(open, R"("")", "]}");
 }
 

@@ -8,10 +8,10 @@
 // round's limit), so one run disturbed by the machine's other work does not decide it. A line
 // per round shows the spread; the last line is the summary.
 
-#include "support/peak_memory.hpp"
 #include "engine/check/folder_check.hpp"
 #include "engine/hashing/hash_file.hpp"
 #include "engine/hashing/sha256.hpp"
+#include "support/peak_memory.hpp"
 
 #include <openssl/evp.h>
 
@@ -70,9 +70,9 @@ zelvora::Manifest build_client(const fs::path& folder) {
         m.files.push_back(write_client_file(folder, "Textures/T_" + std::to_string(i) + ".utx", kLargeBytes, 100 + i));
     }
     for (int i = 0; i < kSmallFiles; ++i) {
-        m.files.push_back(write_client_file(folder, "system/small/" + std::to_string(i / 1000) + "/S_" +
-                                                       std::to_string(i) + ".int",
-                                            kSmallBytes, 100'000 + i));
+        m.files.push_back(
+            write_client_file(folder, "system/small/" + std::to_string(i / 1000) + "/S_" + std::to_string(i) + ".int",
+                              kSmallBytes, 100'000 + i));
     }
     return m;
 }
@@ -170,10 +170,11 @@ int main(int argc, char** argv) {
 
         round.limit_mb_per_second = in_memory_sha256_mb_per_second();
         round.of_limit = total / round.full_seconds / 1e6 / round.limit_mb_per_second;
-        std::printf("round %d: full %.2f s, sha256sum %.2f s, quick %.0f ms, peak %.1f MiB, limit %.0f MB/s, "
-                    "of limit %.2f\n",
-                    r + 1, round.full_seconds, round.reference_seconds, round.quick_ms, round.peak_mib,
-                    round.limit_mb_per_second, round.of_limit);
+        std::printf(
+            "round %d: full %.2f s, sha256sum %.2f s, quick %.0f ms, peak %.1f MiB, limit %.0f MB/s, "
+            "of limit %.2f\n",
+            r + 1, round.full_seconds, round.reference_seconds, round.quick_ms, round.peak_mib,
+            round.limit_mb_per_second, round.of_limit);
         rounds.push_back(round);
     }
     fs::remove_all(root);
@@ -182,10 +183,11 @@ int main(int argc, char** argv) {
     const double reference_seconds = median(rounds, &Round::reference_seconds);
     std::printf("full check %.0f MB/s over %llu bytes (medians of %d rounds)\n", total / full_seconds / 1e6,
                 static_cast<unsigned long long>(total), kRounds);
-    std::printf("check: full %.2f s, sha256sum %.2f s, ratio %.2f, quick %.0f ms, peak %.1f MiB, limit %.0f MB/s, "
-                "of limit %.2f\n",
-                full_seconds, reference_seconds, full_seconds / reference_seconds, median(rounds, &Round::quick_ms),
-                median(rounds, &Round::peak_mib), median(rounds, &Round::limit_mb_per_second),
-                median(rounds, &Round::of_limit));
+    std::printf(
+        "check: full %.2f s, sha256sum %.2f s, ratio %.2f, quick %.0f ms, peak %.1f MiB, limit %.0f MB/s, "
+        "of limit %.2f\n",
+        full_seconds, reference_seconds, full_seconds / reference_seconds, median(rounds, &Round::quick_ms),
+        median(rounds, &Round::peak_mib), median(rounds, &Round::limit_mb_per_second),
+        median(rounds, &Round::of_limit));
     return 0;
 }

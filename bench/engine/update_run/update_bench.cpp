@@ -8,13 +8,13 @@
 // a child process so that the peak memory measured here is the run's own. The last line is the
 // summary; `bench_update FOLDER big|small` measures one client alone.
 
+#include "engine/catalogue/manifest_fetch.hpp"
+#include "engine/check/folder_check.hpp"
+#include "engine/hashing/sha256.hpp"
+#include "engine/records/records.hpp"
+#include "engine/update_run/update_run.hpp"
 #include "support/https_test_server.hpp"
 #include "support/peak_memory.hpp"
-#include "engine/check/folder_check.hpp"
-#include "engine/catalogue/manifest_fetch.hpp"
-#include "engine/records/records.hpp"
-#include "engine/hashing/sha256.hpp"
-#include "engine/update_run/update_run.hpp"
 
 #include <malloc.h>
 #include <spawn.h>
@@ -84,7 +84,8 @@ Client describe_big() {
     Client client{"big", {}, {}, {}};
     const std::size_t size = kBigTotal / kBigFiles;
     client.recipes.push_back({"system/l2.exe", size, 1});
-    for (std::size_t i = 1; i < kBigFiles; ++i) client.recipes.push_back({"Textures/T_" + std::to_string(i) + ".utx", size, 100 + i});
+    for (std::size_t i = 1; i < kBigFiles; ++i)
+        client.recipes.push_back({"Textures/T_" + std::to_string(i) + ".utx", size, 100 + i});
     return client;
 }
 
@@ -93,14 +94,15 @@ Client describe_small() {
     client.recipes.push_back({"system/l2.exe", 4'096, 2});
     for (std::size_t i = 1; i < kSmallFiles; ++i) {
         const std::size_t size = 512 + (i * 2'654'435'761ULL) % 7'680;  // 0.5 to 8 KiB
-        client.recipes.push_back({"system/small/" + std::to_string(i / 500) + "/S_" + std::to_string(i) + ".int", size,
-                                10'000 + i});
+        client.recipes.push_back(
+            {"system/small/" + std::to_string(i / 500) + "/S_" + std::to_string(i) + ".int", size, 10'000 + i});
     }
     return client;
 }
 
 void describe_catalogue(Client& client) {
-    client.catalogue = std::string("{\"schema\":1,\"version\":\"") + kVersion + "\",\"launch\":\"system/l2.exe\",\"files\":[";
+    client.catalogue =
+        std::string("{\"schema\":1,\"version\":\"") + kVersion + "\",\"launch\":\"system/l2.exe\",\"files\":[";
     for (const FileRecipe& recipe : client.recipes) {
         Entry entry{recipe.path, recipe.size, zelvora::sha256_hex(make_content(recipe.seed, recipe.size))};
         if (!client.entries.empty()) client.catalogue += ',';
@@ -125,15 +127,15 @@ struct ServerProcess {
     for (std::size_t i = 0; i < client.recipes.size(); ++i) {
         const std::string content = make_content(client.recipes[i].seed, client.recipes[i].size);
         ScriptedReply reply;
-        for (std::size_t at = 0; at < content.size(); at += kServerChunk) reply.chunks.push_back(content.substr(at, kServerChunk));
+        for (std::size_t at = 0; at < content.size(); at += kServerChunk)
+            reply.chunks.push_back(content.substr(at, kServerChunk));
         server.route("/updater/objects/" + client.entries[i].sha256, std::move(reply));
     }
     const std::string info = std::to_string(server.port()) + "\n" + server.ca_pem();
     if (::write(info_fd, info.data(), info.size()) != static_cast<ssize_t>(info.size())) ::_exit(1);
     ::close(info_fd);
     char byte;
-    while (::read(keep_alive_fd, &byte, 1) > 0) {
-    }
+    while (::read(keep_alive_fd, &byte, 1) > 0) {}
     ::_exit(0);
 }
 
@@ -284,8 +286,8 @@ Figures measure(const Client& client, ServerProcess& server, const fs::path& roo
                 ours = time_ours(*manifest, site, work / "ours");
             }
         }
-        std::printf("%s round %d: curl %.2f s, update run %.2f s, peak %.1f MiB\n", client.name.c_str(), round + 1, curl,
-                    ours.seconds, static_cast<double>(ours.peak) / 1048576.0);
+        std::printf("%s round %d: curl %.2f s, update run %.2f s, peak %.1f MiB\n", client.name.c_str(), round + 1,
+                    curl, ours.seconds, static_cast<double>(ours.peak) / 1048576.0);
         std::fflush(stdout);
         best_curl = std::min(best_curl, curl);
         best_ours = std::min(best_ours, ours.seconds);

@@ -55,15 +55,15 @@ std::string read_framed(FILE* in) {
     test_support::HttpsTestServer server;
     test_support::ReleaseSigner signer;
     const test_support::ScriptedReply executable = test_support::ScriptedReply::pattern(kSize, 64 * 1024);
-    server.route("/downloads/zelvora-updater-release.json",
-                 test_support::ScriptedReply::text(200, signer.description("9.0.0", kSize, sha256_hex(executable.body()))));
+    server.route(
+        "/downloads/zelvora-updater-release.json",
+        test_support::ScriptedReply::text(200, signer.description("9.0.0", kSize, sha256_hex(executable.body()))));
     server.route("/downloads/Launcher.exe", executable);
     write_all(to_parent, server.origin());
     write_all(to_parent, server.ca_pem());
     write_all(to_parent, signer.public_key());
     char byte;
-    while (::read(from_parent, &byte, 1) > 0) {
-    }
+    while (::read(from_parent, &byte, 1) > 0) {}
     server.stop();
     std::_Exit(0);
 }

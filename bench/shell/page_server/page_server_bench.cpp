@@ -105,8 +105,10 @@ int main(int argc, char** argv) {
     bool table_video = false;
     int rounds = 3;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--table-video") == 0) table_video = true;
-        else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
+        if (std::strcmp(argv[i], "--table-video") == 0)
+            table_video = true;
+        else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
     }
 
     std::vector<AssetEntry> entries(ASSET_TABLE.entries.begin(), ASSET_TABLE.entries.end());
@@ -206,8 +208,9 @@ int main(int argc, char** argv) {
                 failures.load(), cache_view->cache().held_bytes() / 1e6, cache_view->cache().size());
     std::printf("heartbeats: %zu, p99 gap %.2f ms, gaps over one frame (16.7 ms): %ld\n", gaps.size(), p99,
                 static_cast<long>(over_frame));
-    std::printf("main thread longest stall %.2f ms (longest busy %.2f ms of its own processor time) while playing "
-                "the video %d times and loading the other files; the video decoded on one thread: %.1f ms\n",
-                longest, heartbeat.longest_busy, rounds, decode_ms);
+    std::printf(
+        "main thread longest stall %.2f ms (longest busy %.2f ms of its own processor time) while playing "
+        "the video %d times and loading the other files; the video decoded on one thread: %.1f ms\n",
+        longest, heartbeat.longest_busy, rounds, decode_ms);
     return failures == 0 ? 0 : 1;
 }

@@ -41,8 +41,8 @@ public:
     std::optional<zelvora::ServedFile> open(std::string_view url_path) override {
         if (url_path == "/" || url_path == "/index.html") {
             return zelvora::ServedFile{
-                std::make_shared<const std::vector<std::uint8_t>>(kProbePage.begin(), kProbePage.end()),
-                "text/html", std::string(zelvora::kContentSecurityPolicy)};
+                std::make_shared<const std::vector<std::uint8_t>>(kProbePage.begin(), kProbePage.end()), "text/html",
+                std::string(zelvora::kContentSecurityPolicy)};
         }
         return built_in_.open(url_path);
     }
@@ -69,35 +69,42 @@ int main(int argc, char** argv) {
 
     // Counted from the first beat, once the loop runs; the first seconds (web process start,
     // first load) are part of what the user sees.
-    g_timeout_add(1, +[](gpointer) -> gboolean {
-        const auto now = Clock::now();
-        if (heartbeat.first == Clock::time_point{}) heartbeat.first = now;
-        heartbeat.gaps.emplace_back(std::chrono::duration<double>(now - heartbeat.first).count(),
-                                    std::chrono::duration<double, std::milli>(now - heartbeat.last).count());
-        heartbeat.last = now;
-        return G_SOURCE_CONTINUE;
-    }, nullptr);
-    g_timeout_add_seconds(static_cast<guint>(heartbeat.seconds), +[](gpointer) -> gboolean {
-        double longest = 0, longest_playing = 0;
-        long over = 0, over_playing = 0;
-        for (std::size_t i = 1; i < heartbeat.gaps.size(); ++i) {
-            const auto [at, gap] = heartbeat.gaps[i];
-            const bool playing = at - gap / 1000 >= kSettleSeconds;
-            longest = std::max(longest, gap);
-            over += gap > 1000.0 / 60;
-            if (playing) {
-                longest_playing = std::max(longest_playing, gap);
-                over_playing += gap > 1000.0 / 60;
+    g_timeout_add(
+        1,
+        +[](gpointer) -> gboolean {
+            const auto now = Clock::now();
+            if (heartbeat.first == Clock::time_point{}) heartbeat.first = now;
+            heartbeat.gaps.emplace_back(std::chrono::duration<double>(now - heartbeat.first).count(),
+                                        std::chrono::duration<double, std::milli>(now - heartbeat.last).count());
+            heartbeat.last = now;
+            return G_SOURCE_CONTINUE;
+        },
+        nullptr);
+    g_timeout_add_seconds(
+        static_cast<guint>(heartbeat.seconds),
+        +[](gpointer) -> gboolean {
+            double longest = 0, longest_playing = 0;
+            long over = 0, over_playing = 0;
+            for (std::size_t i = 1; i < heartbeat.gaps.size(); ++i) {
+                const auto [at, gap] = heartbeat.gaps[i];
+                const bool playing = at - gap / 1000 >= kSettleSeconds;
+                longest = std::max(longest, gap);
+                over += gap > 1000.0 / 60;
+                if (playing) {
+                    longest_playing = std::max(longest_playing, gap);
+                    over_playing += gap > 1000.0 / 60;
+                }
             }
-        }
-        std::printf("start-up and first load: longest gap %.2f ms; %zu beats, %ld over one frame in all\n", longest,
-                    heartbeat.gaps.size(), over);
-        std::printf("main thread longest stall %.2f ms while the page plays (after the first %.0f s of %d s; %ld "
-                    "gaps over one frame)\n",
-                    longest_playing, kSettleSeconds, heartbeat.seconds, over_playing);
-        std::fflush(stdout);
-        std::_Exit(0);
-    }, nullptr);
+            std::printf("start-up and first load: longest gap %.2f ms; %zu beats, %ld over one frame in all\n", longest,
+                        heartbeat.gaps.size(), over);
+            std::printf(
+                "main thread longest stall %.2f ms while the page plays (after the first %.0f s of %d s; %ld "
+                "gaps over one frame)\n",
+                longest_playing, kSettleSeconds, heartbeat.seconds, over_playing);
+            std::fflush(stdout);
+            std::_Exit(0);
+        },
+        nullptr);
 
     zelvora::AppRunOptions options;
     options.shell.page_files = std::make_unique<ProbePageFiles>();

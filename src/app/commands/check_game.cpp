@@ -2,11 +2,11 @@
 
 #include "app/commands/blocking_work.hpp"
 #include "app/commands/command_context.hpp"
-#include "app/state/operation_guard.hpp"
 #include "app/commands/progress_events.hpp"
+#include "app/state/operation_guard.hpp"
+#include "common/result/sentinels.hpp"
 #include "engine/catalogue/manifest_fetch.hpp"
 #include "engine/progress/patch_state.hpp"
-#include "common/result/sentinels.hpp"
 
 namespace zelvora {
 

@@ -1,11 +1,11 @@
 #pragma once
 // The blocking work of check_game: the engine's quick or full check of one folder.
 
+#include "common/result/result.hpp"
 #include "engine/check/folder_check.hpp"
 #include "engine/progress/progress_sink.hpp"
 #include "engine/records/check_result.hpp"
 #include "engine/records/records.hpp"
-#include "common/result/result.hpp"
 
 #include <filesystem>
 #include <functional>

@@ -2,9 +2,9 @@
 
 #include "app/state/game_folder_file.hpp"
 #include "app/state/operation_guard.hpp"
+#include "common/result/sentinels.hpp"
 #include "engine/game_folder/game_folder.hpp"
 #include "platform/files/io_error.hpp"
-#include "common/result/sentinels.hpp"
 
 #include <sys/stat.h>
 

@@ -5,8 +5,8 @@
 
 #include "app/commands/command_answer.hpp"
 #include "app/state/launcher_state.hpp"
-#include "platform/files/file_faults.hpp"
 #include "common/result/result.hpp"
+#include "platform/files/file_faults.hpp"
 #include "shell/interfaces/folder_picker.hpp"
 
 #include <filesystem>

@@ -13,8 +13,10 @@ std::string option_to_json(const std::optional<std::string>& text) {
 }
 
 void answer_call(CommandReply& reply, CommandOutcome outcome) {
-    if (outcome) reply.resolve(std::move(outcome).value());
-    else reply.reject(std::move(outcome).error());
+    if (outcome)
+        reply.resolve(std::move(outcome).value());
+    else
+        reply.reject(std::move(outcome).error());
 }
 
 }  // namespace zelvora

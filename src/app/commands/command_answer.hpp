@@ -1,8 +1,8 @@
 #pragma once
 // How a command's outcome becomes the answer to the page's call.
 
-#include "shell/interfaces/shell_interfaces.hpp"
 #include "common/result/result.hpp"
+#include "shell/interfaces/shell_interfaces.hpp"
 
 #include <optional>
 #include <string>

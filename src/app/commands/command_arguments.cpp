@@ -9,10 +9,8 @@ namespace {
 std::string describe_found(const nlohmann::json& value) {
     using Kind = JsonNumber::Kind;
     switch (value.type()) {
-        case nlohmann::json::value_t::null:
-            return std::string(kFoundNull);
-        case nlohmann::json::value_t::boolean:
-            return describe_found_bool(value.get<bool>());
+        case nlohmann::json::value_t::null: return std::string(kFoundNull);
+        case nlohmann::json::value_t::boolean: return describe_found_bool(value.get<bool>());
         case nlohmann::json::value_t::number_unsigned:
             return describe_found_number({Kind::unsigned_integer, value.get<std::uint64_t>(), 0, 0.0});
         case nlohmann::json::value_t::number_integer: {
@@ -24,12 +22,9 @@ std::string describe_found(const nlohmann::json& value) {
         }
         case nlohmann::json::value_t::number_float:
             return describe_found_number({Kind::floating_point, 0, 0, value.get<double>()});
-        case nlohmann::json::value_t::string:
-            return describe_found_string(value.get_ref<const std::string&>());
-        case nlohmann::json::value_t::array:
-            return std::string(kFoundSequence);
-        default:
-            return std::string(kFoundMap);
+        case nlohmann::json::value_t::string: return describe_found_string(value.get_ref<const std::string&>());
+        case nlohmann::json::value_t::array: return std::string(kFoundSequence);
+        default: return std::string(kFoundMap);
     }
 }
 
@@ -50,8 +45,8 @@ std::string CommandArguments::missing(std::string_view key) const {
 }
 
 std::string CommandArguments::invalid(std::string_view key, std::string_view reason) const {
-    return "argument `" + std::string(key) + "` of command `" + std::string(command_) + "` is invalid: " +
-           std::string(reason);
+    return "argument `" + std::string(key) + "` of command `" + std::string(command_) +
+           "` is invalid: " + std::string(reason);
 }
 
 Result<bool> CommandArguments::read_bool(std::string_view key) const {

@@ -1,12 +1,12 @@
 #include "app/commands/immediate_commands.hpp"
 
 #include "app/commands/site_pages.hpp"
+#include "common/json/json_text.hpp"
 #include "common/text/utf8.hpp"
-#include "platform/files/file_metadata.hpp"
 #include "engine/game_folder/game_path.hpp"
 #include "engine/paths/known_paths.hpp"
 #include "engine/update_run/install_items.hpp"
-#include "common/json/json_text.hpp"
+#include "platform/files/file_metadata.hpp"
 
 namespace zelvora {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "app/commands/command_answer.hpp"
 #include "app/state/launcher_state.hpp"
-#include "shell/interfaces/shell_interfaces.hpp"
 #include "platform/browser/browser.hpp"
+#include "shell/interfaces/shell_interfaces.hpp"
 
 #include <cstdint>
 #include <string_view>

@@ -7,8 +7,8 @@
 
 #include "app/commands/command_answer.hpp"
 #include "app/state/launcher_state.hpp"
-#include "engine/records/check_result.hpp"
 #include "common/result/result.hpp"
+#include "engine/records/check_result.hpp"
 #include "platform/processes/process_starter.hpp"
 
 #include <cstddef>

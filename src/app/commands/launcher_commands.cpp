@@ -1,13 +1,13 @@
 #include "app/commands/launcher_commands.hpp"
 
 #include "app/state/operation_guard.hpp"
+#include "common/result/sentinels.hpp"
 #include "engine/catalogue/site_settings.hpp"
 #include "launcher/release/release_fetch.hpp"
 #include "launcher/self_update/executable_path.hpp"
 #include "launcher/self_update/self_update.hpp"
 #include "launcher/self_update/system_executable_starter.hpp"
 #include "launcher/stats/launcher_stats.hpp"
-#include "common/result/sentinels.hpp"
 
 #include <cstdio>
 #include <cstdlib>

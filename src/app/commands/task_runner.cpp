@@ -1,8 +1,8 @@
 #include "app/commands/task_runner.hpp"
 
 #include <atomic>
-#include <string>
 #include <exception>
+#include <string>
 
 namespace zelvora {
 
@@ -17,8 +17,10 @@ ThreadTaskRunner::~ThreadTaskRunner() {
         if (workers.empty()) return;
         for (Worker& worker : workers) {
             // Destroyed by the last task that held it: that thread ends on its own right after.
-            if (worker.thread.get_id() == std::this_thread::get_id()) worker.thread.detach();
-            else worker.thread.join();
+            if (worker.thread.get_id() == std::this_thread::get_id())
+                worker.thread.detach();
+            else
+                worker.thread.join();
         }
     }
 }
@@ -35,8 +37,7 @@ Status<> ThreadTaskRunner::spawn(std::function<void()> task) {
                 // A task answers its own call; an exception escaping it must not end the program.
                 try {
                     task();
-                } catch (...) {
-                }
+                } catch (...) {}
                 // What the task holds goes now, while this thread still counts as running: it may
                 // be the last reference to this very runner.
                 task = nullptr;

@@ -2,12 +2,12 @@
 
 #include "app/commands/blocking_work.hpp"
 #include "app/commands/command_context.hpp"
-#include "app/state/operation_guard.hpp"
 #include "app/commands/progress_events.hpp"
+#include "app/state/operation_guard.hpp"
+#include "common/result/sentinels.hpp"
 #include "engine/progress/patch_state.hpp"
 #include "engine/update_run/update_environment.hpp"
 #include "engine/update_run/update_run.hpp"
-#include "common/result/sentinels.hpp"
 
 namespace zelvora {
 
@@ -21,7 +21,8 @@ CommandOutcome update_game_command(CommandContext& context) {
     if (!run_copy) return command_error(kCheckFirstText);
     const std::stop_token stop = operation->token();
 
-    const UpdateEnvironment environment{.site = context.site, .now = context.update_clock, .faults = context.update_faults};
+    const UpdateEnvironment environment{
+        .site = context.site, .now = context.update_clock, .faults = context.update_faults};
     PageProgressSink progress(context.events);
     // The selected source is the shared cell that choose_source stores into meanwhile. The run's
     // failure becomes the page's text here.

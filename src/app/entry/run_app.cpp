@@ -1,17 +1,17 @@
 #include "app/entry/run_app.hpp"
 
-#include "app/webview_gate_linux/linux_gate_environment.hpp"
-#include "config/app_config/app_config.hpp"
-#include "app/startup/big_stack_thread.hpp"
 #include "app/commands/dispatcher.hpp"
-#include "platform/dialogs/message_box.hpp"
-#include "platform/processes/process_starter.hpp"
+#include "app/commands/task_runner.hpp"
+#include "app/startup/big_stack_thread.hpp"
 #include "app/startup/program_file.hpp"
 #include "app/startup/setup_app.hpp"
 #include "app/startup/startup_error.hpp"
-#include "app/commands/task_runner.hpp"
+#include "app/webview_gate_linux/linux_gate_environment.hpp"
+#include "config/app_config/app_config.hpp"
 #include "launcher/previous_copy/previous_cleanup.hpp"
 #include "platform/browser/browser_gio.hpp"
+#include "platform/dialogs/message_box.hpp"
+#include "platform/processes/process_starter.hpp"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,11 +2,10 @@
 // The program's entry: the web-view runtime gate, the application context, the window shell
 // with the command handler and the setup hook, and the event loop.
 
-#include "shell/interfaces/shell_interfaces.hpp"
-#include "shell/webkit/shell.hpp"
-
 #include "engine/catalogue/site_settings.hpp"
 #include "launcher/release/launcher_site.hpp"
+#include "shell/interfaces/shell_interfaces.hpp"
+#include "shell/webkit/shell.hpp"
 
 #include <functional>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "app/startup/game_folder_choice.hpp"
 
-#include "platform/files/file_metadata.hpp"
 #include "engine/paths/known_paths.hpp"
+#include "platform/files/file_metadata.hpp"
 
 namespace zelvora {
 
@@ -16,9 +16,7 @@ std::optional<std::filesystem::path> folder_with_game_client(std::optional<std::
     return folder;
 }
 
-std::filesystem::path default_game_folder(const std::filesystem::path& data_folder) {
-    return data_folder / "game";
-}
+std::filesystem::path default_game_folder(const std::filesystem::path& data_folder) { return data_folder / "game"; }
 
 std::filesystem::path choose_game_folder(std::optional<std::filesystem::path> remembered,
                                          std::optional<std::filesystem::path> launcher_with_client,

@@ -1,10 +1,10 @@
 #include "app/startup/setup_app.hpp"
 
-#include "config/app_config/app_config.hpp"
 #include "app/startup/game_folder_choice.hpp"
 #include "app/state/game_folder_file.hpp"
-#include "platform/files/io_error.hpp"
+#include "config/app_config/app_config.hpp"
 #include "engine/game_folder/game_folder.hpp"
+#include "platform/files/io_error.hpp"
 
 #include <system_error>
 
@@ -60,8 +60,8 @@ Status<> setup_app(SetupHost& host) {
     // fatal either way.
     auto data_folder = host.data_folder();
     if (!data_folder) return fail(data_folder.error());
-    std::filesystem::path game_folder = choose_game_folder(
-        std::move(remembered), std::move(launcher_with_client), default_game_folder(*data_folder));
+    std::filesystem::path game_folder =
+        choose_game_folder(std::move(remembered), std::move(launcher_with_client), default_game_folder(*data_folder));
 
     hide_service_files(game_folder);
 

@@ -4,8 +4,8 @@
 // the shared state to the shell and only then shows the window.
 
 #include "app/state/launcher_state.hpp"
-#include "shell/interfaces/shell_interfaces.hpp"
 #include "common/result/result.hpp"
+#include "shell/interfaces/shell_interfaces.hpp"
 
 #include <filesystem>
 #include <memory>

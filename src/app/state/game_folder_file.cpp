@@ -1,13 +1,13 @@
 #include "app/state/game_folder_file.hpp"
 
-#include "platform/files/anchored_path.hpp"
-#include "platform/files/file_access.hpp"
-#include "platform/files/temp_file.hpp"
-#include "common/text/utf8.hpp"
-#include "platform/files/unique_fd.hpp"
-#include "platform/files/fd_byte_source.hpp"
 #include "common/json/json_reader.hpp"
 #include "common/json/json_text.hpp"
+#include "common/text/utf8.hpp"
+#include "platform/files/anchored_path.hpp"
+#include "platform/files/fd_byte_source.hpp"
+#include "platform/files/file_access.hpp"
+#include "platform/files/temp_file.hpp"
+#include "platform/files/unique_fd.hpp"
 
 #include <fcntl.h>
 
@@ -69,7 +69,7 @@ Status<> write_game_folder_file(const std::filesystem::path& file, const std::fi
 
 bool is_absolute_windows_path(std::string_view path) {
     if (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) {
-        if (path.starts_with(R"(\\?\)")) return true;                              // verbatim
+        if (path.starts_with(R"(\\?\)")) return true;                                  // verbatim
         if (path.size() >= 4 && path[2] == '.' && is_separator(path[3])) return true;  // device
         std::string_view after_server;
         const std::string_view server = next_component(path.substr(2), after_server);

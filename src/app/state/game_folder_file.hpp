@@ -4,8 +4,8 @@
 // it). Start-up reads it strictly: anything else, or a path that is not absolute, counts as no
 // remembered folder, silently, and the file is left as it is.
 
-#include "platform/files/file_faults.hpp"
 #include "common/result/result.hpp"
+#include "platform/files/file_faults.hpp"
 #include "platform/files/temp_file.hpp"
 
 #include <filesystem>

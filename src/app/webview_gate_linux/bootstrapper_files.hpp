@@ -21,8 +21,7 @@ Status<> write_executable_file(const std::filesystem::path& file, std::span<cons
 // Runs the program with these arguments (standard streams inherited, no other descriptor) and
 // waits for it. Its exit code; death by a signal counts as 128 + the signal's number, as shells
 // report it. The error is the system's text when the program cannot be started.
-Result<std::uint32_t> run_program_to_exit(const std::filesystem::path& program,
-                                          std::span<const std::string> arguments);
+Result<std::uint32_t> run_program_to_exit(const std::filesystem::path& program, std::span<const std::string> arguments);
 
 // Removes the folder and its content without following links; failures are silent.
 void remove_folder_tree(const std::filesystem::path& folder);

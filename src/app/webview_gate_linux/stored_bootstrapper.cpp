@@ -9,7 +9,8 @@ extern "C" const std::uint8_t zelvora_bootstrapper_end[];
 namespace zelvora {
 
 std::span<const std::uint8_t> stored_bootstrapper() {
-    return {zelvora_bootstrapper_begin, static_cast<std::size_t>(zelvora_bootstrapper_end - zelvora_bootstrapper_begin)};
+    return {zelvora_bootstrapper_begin,
+            static_cast<std::size_t>(zelvora_bootstrapper_end - zelvora_bootstrapper_begin)};
 }
 
 }  // namespace zelvora

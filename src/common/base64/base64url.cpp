@@ -12,7 +12,8 @@ constexpr std::uint8_t kInvalid = 0xFF;
 constexpr std::array<std::uint8_t, 256> make_table() {
     std::array<std::uint8_t, 256> table{};
     for (auto& entry : table) entry = kInvalid;
-    for (std::size_t i = 0; i < kAlphabet.size(); ++i) table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::uint8_t>(i);
+    for (std::size_t i = 0; i < kAlphabet.size(); ++i)
+        table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::uint8_t>(i);
     return table;
 }
 
@@ -49,8 +50,8 @@ Result<std::string> decode_base64url(std::string_view text) {
     // would decode to the same bytes.
     if (bit_count > 0 && (bits & ((1u << bit_count) - 1)) != 0) {
         const std::size_t last = text.size() - 1;
-        return fail("Invalid last symbol " + std::to_string(static_cast<unsigned char>(text[last])) +
-                    ", offset " + std::to_string(last) + ".");
+        return fail("Invalid last symbol " + std::to_string(static_cast<unsigned char>(text[last])) + ", offset " +
+                    std::to_string(last) + ".");
     }
     return out;
 }

@@ -4,6 +4,11 @@
 
 #include "common/http/curl_http_client.hpp"
 
+#include "common/http/ca_bundle.hpp"
+#include "common/http/http_timeouts.hpp"
+#include "common/http/response_head_reader.hpp"
+#include "common/result/sentinels.hpp"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -14,11 +19,6 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
-
-#include "common/result/sentinels.hpp"
-#include "common/http/ca_bundle.hpp"
-#include "common/http/http_timeouts.hpp"
-#include "common/http/response_head_reader.hpp"
 
 namespace zelvora {
 namespace {
@@ -274,7 +274,8 @@ CURLcode CurlHttpClient::perform(Transfer& transfer) {
         // The progress callback checks the same while curl works; this covers the waits.
         if (transfer.should_abort(Clock::now())) break;
 
-        auto until_deadline = std::chrono::ceil<std::chrono::milliseconds>(transfer.read_timer.deadline() - Clock::now());
+        auto until_deadline =
+            std::chrono::ceil<std::chrono::milliseconds>(transfer.read_timer.deadline() - Clock::now());
         int wait_ms = static_cast<int>(std::clamp<long long>(until_deadline.count(), 1, INT_MAX));
         if (auto code = curl_multi_poll(multi_.get(), nullptr, 0, wait_ms, nullptr); code != CURLM_OK) {
             transfer.abort_with(curl_multi_strerror(code));

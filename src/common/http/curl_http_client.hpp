@@ -1,10 +1,10 @@
 #pragma once
 // The libcurl implementation of HttpClient.
 
-#include <memory>
-
-#include "common/result/result.hpp"
 #include "common/http/http_client.hpp"
+#include "common/result/result.hpp"
+
+#include <memory>
 
 namespace zelvora {
 

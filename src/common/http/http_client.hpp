@@ -4,6 +4,8 @@
 // optional whole-request limit per request. Responses are streamed to the caller's handlers
 // and never buffered here.
 
+#include "common/result/result.hpp"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -13,8 +15,6 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
-
-#include "common/result/result.hpp"
 
 namespace zelvora {
 
@@ -28,7 +28,7 @@ struct HttpSettings {
     std::string user_agent;  // "ZELVORA-Updater/0.2.10" from default_http_settings()
     std::chrono::milliseconds connect_timeout{10'000};
     std::chrono::milliseconds read_timeout{35'000};  // until the head, then between body pieces
-    std::string extra_ca_pem;  // tests add their CA here; production leaves it empty
+    std::string extra_ca_pem;                        // tests add their CA here; production leaves it empty
     // Empty in production: http_client() then builds the program's own client. Tests of callers
     // put a fake here, and every caller that takes these settings gets it.
     HttpClientMaker make_client;
@@ -65,8 +65,8 @@ public:
     // handlers' abort text, "ZELVORA_CANCELLED", a time-out text, or the transport's own text.
     // Not re-entrant: one client carries one request at a time (calls from several threads
     // must be serialised by the caller); connections are kept for the client's next request.
-    virtual Status<> get(const std::string& url, const RequestOptions& options,
-                         const HeadHandler& on_head, const ChunkHandler& on_chunk) = 0;
+    virtual Status<> get(const std::string& url, const RequestOptions& options, const HeadHandler& on_head,
+                         const ChunkHandler& on_chunk) = 0;
 };
 
 // Builds a new, independent client with its own connections: the settings' `make_client` when

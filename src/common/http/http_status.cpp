@@ -1,10 +1,10 @@
 // Status texts. The reason phrase comes from our own table, not from the server's status
 // line, so a hostile or sloppy server cannot put words into the message.
 
+#include "common/http/http_client.hpp"
+
 #include <string>
 #include <string_view>
-
-#include "common/http/http_client.hpp"
 
 namespace zelvora {
 namespace {

@@ -102,8 +102,8 @@ Result<std::optional<ResponseHead>> ResponseHeadReader::feed(std::string_view ra
         std::size_t start = 0;
         while (start <= value.size()) {
             auto comma = value.find(',', start);
-            auto element = trimmed(value.substr(start, comma == std::string_view::npos ? std::string_view::npos
-                                                                                      : comma - start));
+            auto element =
+                trimmed(value.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
             auto length = parse_length(element);
             if (!length || (content_length_ && *content_length_ != *length)) {
                 content_length_invalid_ = true;

@@ -3,12 +3,12 @@
 // response head once its blank line has arrived. Interim 1xx heads are skipped; lines after
 // the final head (chunked trailers) are ignored.
 
+#include "common/http/http_client.hpp"
+#include "common/result/result.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string_view>
-
-#include "common/result/result.hpp"
-#include "common/http/http_client.hpp"
 
 namespace zelvora {
 

@@ -30,8 +30,7 @@ constexpr std::string_view kTrailingCharacters = "trailing characters";
 constexpr std::string_view kInvalidNumber = "invalid number";
 constexpr std::string_view kNumberOutOfRange = "number out of range";
 constexpr std::string_view kInvalidEscape = "invalid escape";
-constexpr std::string_view kControlCharacter =
-    "control character (\\u0000-\\u001F) found while parsing a string";
+constexpr std::string_view kControlCharacter = "control character (\\u0000-\\u001F) found while parsing a string";
 constexpr std::string_view kInvalidCodePoint = "invalid unicode code point";
 constexpr std::string_view kLoneLeadingSurrogate = "lone leading surrogate in hex escape";
 constexpr std::string_view kLoneTrailingSurrogate = "lone trailing surrogate in hex escape";
@@ -48,7 +47,6 @@ int hex_value(int c) {
     return -1;
 }
 
-
 #if defined(__SSE2__)
 constexpr std::ptrdiff_t kStringStep = 16;
 
@@ -57,9 +55,9 @@ constexpr std::ptrdiff_t kStringStep = 16;
 // characters and bytes from 0x80 on are below 0x20.
 unsigned first_special_byte(const char* at) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
-                                                   _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))),
-                                      _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)));
+    const __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))),
+        _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)));
     const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
     return mask == 0 ? 16 : static_cast<unsigned>(std::countr_zero(mask));
 }
@@ -93,8 +91,10 @@ bool magnitude_is_large(std::string_view text) {
     }
     if (i < text.size() && text[i] == '.') {
         for (++i; i < text.size() && is_digit(text[i]); ++i) {
-            if (!significant && text[i] == '0') ++leading_fraction_zeros;
-            else significant = true;
+            if (!significant && text[i] == '0')
+                ++leading_fraction_zeros;
+            else
+                significant = true;
         }
     }
     long long exponent = 0;
@@ -144,8 +144,10 @@ void JsonReader::position_at(const char* at, std::uint64_t& line, std::uint64_t&
         p = static_cast<const char*>(feed) + 1;
         line_start = p;
     }
-    if (line_start) column = static_cast<std::uint64_t>(at - line_start);
-    else column += static_cast<std::uint64_t>(at - window_begin_);
+    if (line_start)
+        column = static_cast<std::uint64_t>(at - line_start);
+    else
+        column += static_cast<std::uint64_t>(at - window_begin_);
 }
 
 std::uint64_t JsonReader::line() const {
@@ -373,8 +375,7 @@ bool JsonReader::scan_escape(bool decode) {
             if (decode) append_utf8(scratch_, unit);
             return true;
         }
-        default:
-            return fail(std::string(kInvalidEscape));
+        default: return fail(std::string(kInvalidEscape));
     }
     if (decode) scratch_.push_back(simple);
     return true;
@@ -487,8 +488,7 @@ bool JsonReader::fail_invalid_type(std::string_view expected) {
     const int c = peek_after_whitespace();
     std::string found;
     switch (c) {
-        case kEnd:
-            return fail_eof_value();
+        case kEnd: return fail_eof_value();
         case 'n':
             ++cur_;
             if (!scan_literal("ull")) return false;
@@ -511,12 +511,8 @@ bool JsonReader::fail_invalid_type(std::string_view expected) {
             found = describe_found_string(text);
             break;
         }
-        case '[':
-            found = kFoundSequence;
-            break;
-        case '{':
-            found = kFoundMap;
-            break;
+        case '[': found = kFoundSequence; break;
+        case '{': found = kFoundMap; break;
         default:
             if (c == '-' || is_digit(c)) {
                 JsonNumber number;
@@ -568,10 +564,8 @@ bool JsonReader::read_unsigned(std::uint64_t& out, std::uint64_t max, std::strin
                 return true;
             }
             [[fallthrough]];
-        case JsonNumber::Kind::negative_integer:
-            return fail(invalid_value_text(describe_found_number(number), type));
-        case JsonNumber::Kind::floating_point:
-            break;
+        case JsonNumber::Kind::negative_integer: return fail(invalid_value_text(describe_found_number(number), type));
+        case JsonNumber::Kind::floating_point: break;
     }
     return fail(invalid_type_text(describe_found_number(number), type));
 }
@@ -614,20 +608,11 @@ bool JsonReader::read_optional_u64(std::optional<std::uint64_t>& out) {
 bool JsonReader::skip_value() {
     const int c = peek_after_whitespace();
     switch (c) {
-        case kEnd:
-            return fail_eof_value();
-        case '"':
-            ++cur_;
-            return scan_string<false>(nullptr);
-        case 'n':
-            ++cur_;
-            return scan_literal("ull");
-        case 't':
-            ++cur_;
-            return scan_literal("rue");
-        case 'f':
-            ++cur_;
-            return scan_literal("alse");
+        case kEnd: return fail_eof_value();
+        case '"': ++cur_; return scan_string<false>(nullptr);
+        case 'n': ++cur_; return scan_literal("ull");
+        case 't': ++cur_; return scan_literal("rue");
+        case 'f': ++cur_; return scan_literal("alse");
         case '[': {
             // Recursion is bounded by kMaxDepth.
             if (!open_container()) return false;

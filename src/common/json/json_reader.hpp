@@ -8,9 +8,9 @@
 // syntax error and a whole scalar before judging its type, but not an opening bracket or brace
 // whose type is wrong.
 
-#include "common/result/result.hpp"
 #include "common/json/byte_source.hpp"
 #include "common/json/json_text.hpp"
+#include "common/result/result.hpp"
 
 #include <cstddef>
 #include <cstdint>

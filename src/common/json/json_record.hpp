@@ -62,14 +62,15 @@ bool json_read_list_kept(JsonReader& reader, std::vector<T>& out, ReadElement re
 template <class T, class ReadElement>
 bool json_read_list(JsonReader& reader, std::vector<T>& out, ReadElement read_element,
                     std::size_t max_kept = std::numeric_limits<std::size_t>::max()) {
-    return json_read_list_kept(reader, out, read_element, [](const T&) { return true; }, max_kept);
+    return json_read_list_kept(
+        reader, out, read_element, [](const T&) { return true; }, max_kept);
 }
 
 // Reads one record into `out`, whose fields not in the document keep their values.
 // `record_name` is how errors name it: "struct Entry".
 template <class Record>
-bool json_read_record(JsonReader& reader, std::string_view record_name,
-                      std::span<const JsonField<Record>> fields, Record& out) {
+bool json_read_record(JsonReader& reader, std::string_view record_name, std::span<const JsonField<Record>> fields,
+                      Record& out) {
     const int first_byte = reader.peek_after_whitespace();
 
     if (first_byte == '{') {
@@ -116,8 +117,8 @@ bool json_read_record(JsonReader& reader, std::string_view record_name,
                 for (std::size_t rest = index; rest < fields.size(); ++rest) {
                     if (fields[rest].presence != JsonPresence::optional) {
                         return reader.fail("invalid length " + std::to_string(index) + ", expected " +
-                                           std::string(record_name) + " with " +
-                                           std::to_string(fields.size()) + " elements");
+                                           std::string(record_name) + " with " + std::to_string(fields.size()) +
+                                           " elements");
                     }
                 }
                 return true;

@@ -38,8 +38,8 @@ std::string format_json_float(double value) {
     // The shortest round-trip digits come from the scientific form ("d.ddde+XX"); they are then
     // laid out positionally, padding with zeros, so large and tiny values never use an exponent.
     char scientific[64];
-    const auto written = std::to_chars(scientific, scientific + sizeof scientific, value,
-                                       std::chars_format::scientific);
+    const auto written =
+        std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific);
     const std::string_view form(scientific, static_cast<std::size_t>(written.ptr - scientific));
     if (form == "inf" || form == "-inf" || form == "nan" || form == "-nan") return std::string(form);
 
@@ -82,14 +82,11 @@ std::string_view quoted_prefix(std::string_view text, bool& cut) {
     return text.substr(0, length);
 }
 
-std::string describe_found_bool(bool value) {
-    return value ? "boolean `true`" : "boolean `false`";
-}
+std::string describe_found_bool(bool value) { return value ? "boolean `true`" : "boolean `false`"; }
 
 std::string describe_found_number(const JsonNumber& number) {
     switch (number.kind) {
-        case JsonNumber::Kind::unsigned_integer:
-            return "integer `" + std::to_string(number.unsigned_value) + "`";
+        case JsonNumber::Kind::unsigned_integer: return "integer `" + std::to_string(number.unsigned_value) + "`";
         case JsonNumber::Kind::negative_integer: {
             if (number.negative_text.empty()) return "integer `" + std::to_string(number.negative_value) + "`";
             bool cut = false;
@@ -99,8 +96,7 @@ std::string describe_found_number(const JsonNumber& number) {
             text.push_back('`');
             return text;
         }
-        case JsonNumber::Kind::floating_point:
-            break;
+        case JsonNumber::Kind::floating_point: break;
     }
     return "floating point `" + format_json_float(number.floating_value) + "`";
 }

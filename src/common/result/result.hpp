@@ -32,18 +32,36 @@ public:
     bool ok() const { return state_.index() == 0; }
     explicit operator bool() const { return ok(); }
 
-    T& value() & { assert(ok()); return std::get<0>(state_); }
-    const T& value() const& { assert(ok()); return std::get<0>(state_); }
-    T&& value() && { assert(ok()); return std::get<0>(std::move(state_)); }
+    T& value() & {
+        assert(ok());
+        return std::get<0>(state_);
+    }
+    const T& value() const& {
+        assert(ok());
+        return std::get<0>(state_);
+    }
+    T&& value() && {
+        assert(ok());
+        return std::get<0>(std::move(state_));
+    }
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
     T& operator*() & { return value(); }
     const T& operator*() const& { return value(); }
     T&& operator*() && { return std::move(*this).value(); }
 
-    E& error() & { assert(!ok()); return std::get<1>(state_); }
-    const E& error() const& { assert(!ok()); return std::get<1>(state_); }
-    E&& error() && { assert(!ok()); return std::get<1>(std::move(state_)); }
+    E& error() & {
+        assert(!ok());
+        return std::get<1>(state_);
+    }
+    const E& error() const& {
+        assert(!ok());
+        return std::get<1>(state_);
+    }
+    E&& error() && {
+        assert(!ok());
+        return std::get<1>(std::move(state_));
+    }
 
 private:
     std::variant<T, E> state_;

@@ -45,13 +45,10 @@ inline RunError failure_of(const std::stop_token& stop, std::string text, ErrorK
 // The one text the page gets for a failure.
 inline std::string page_text(const RunError& error) {
     switch (error.kind) {
-        case ErrorKind::Stopped:
-            return std::string(kCancelledText);
-        case ErrorKind::GameRunning:
-            return std::string(kCloseGameText);
+        case ErrorKind::Stopped: return std::string(kCancelledText);
+        case ErrorKind::GameRunning: return std::string(kCloseGameText);
         case ErrorKind::SourceFailed:
-        case ErrorKind::Fatal:
-            break;
+        case ErrorKind::Fatal: break;
     }
     return error.text;
 }

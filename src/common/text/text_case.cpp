@@ -30,8 +30,8 @@ std::string unicode_lower(std::string_view utf8) {
     UErrorCode status = U_ZERO_ERROR;
     // "" is ICU's root locale: no Turkish or Lithuanian special casing, whatever the
     // process locale says.
-    icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())), sink,
-                              nullptr, status);
+    icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())), sink, nullptr,
+                              status);
     // Only an allocation failure can land here; the byte-wise fold is still a fold that
     // keeps equal names equal in the common ASCII part.
     if (U_FAILURE(status)) return ascii_lower(utf8);

@@ -109,23 +109,30 @@ std::string clean_input(std::string_view input) {
 // A Url keeps its path serialized. With no host, a path that does not start with "/" is
 // opaque (the list-path forms always start with "/"); otherwise the segments follow each "/".
 UrlRecord record_from(const Url& url) {
-    UrlRecord record{url.scheme, url.username, url.password, url.host, url.port, {}, std::nullopt, url.query,
-                     url.fragment};
+    UrlRecord record{url.scheme, url.username, url.password, url.host,    url.port,
+                     {},         std::nullopt, url.query,    url.fragment};
     if (!url.host && (url.path.empty() || url.path.front() != '/')) {
         record.opaque_path = url.path;
         return record;
     }
     for (std::size_t at = 0; at < url.path.size();) {
         const std::size_t next = url.path.find('/', at + 1);
-        record.path.emplace_back(url.path.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1));
+        record.path.emplace_back(
+            url.path.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1));
         at = next == std::string::npos ? url.path.size() : next;
     }
     return record;
 }
 
 Url url_from(UrlRecord&& record) {
-    Url url{std::move(record.scheme), std::move(record.username), std::move(record.password), std::move(record.host),
-            record.port, {}, std::move(record.query), std::move(record.fragment)};
+    Url url{std::move(record.scheme),
+            std::move(record.username),
+            std::move(record.password),
+            std::move(record.host),
+            record.port,
+            {},
+            std::move(record.query),
+            std::move(record.fragment)};
     if (record.opaque_path) {
         url.path = std::move(*record.opaque_path);
     } else {
@@ -146,7 +153,8 @@ public:
     Result<Url> run() {
         const auto end = static_cast<std::ptrdiff_t>(input_.size());
         for (pointer_ = 0;; ++pointer_) {
-            const int c = pointer_ < end ? static_cast<unsigned char>(input_[static_cast<std::size_t>(pointer_)]) : kEof;
+            const int c =
+                pointer_ < end ? static_cast<unsigned char>(input_[static_cast<std::size_t>(pointer_)]) : kEof;
             if (auto status = step(c); !status) return fail(std::move(status).error());
             if (pointer_ >= end) break;
         }
@@ -213,8 +221,7 @@ Status<> Parser::step(int c) {
             }
             return done;
 
-        case State::scheme:
-            return step_scheme(c);
+        case State::scheme: return step_scheme(c);
 
         case State::no_scheme:
             if (!base_) return fail("relative URL without a base");
@@ -284,8 +291,10 @@ Status<> Parser::step(int c) {
 
         case State::special_authority_slashes:
             state_ = State::special_authority_ignore_slashes;
-            if (c == '/' && remaining_starts_with('/')) ++pointer_;
-            else --pointer_;
+            if (c == '/' && remaining_starts_with('/'))
+                ++pointer_;
+            else
+                --pointer_;
             return done;
 
         case State::special_authority_ignore_slashes:
@@ -295,14 +304,11 @@ Status<> Parser::step(int c) {
             }
             return done;
 
-        case State::authority:
-            return step_authority(c);
+        case State::authority: return step_authority(c);
 
-        case State::host:
-            return step_host(c);
+        case State::host: return step_host(c);
 
-        case State::port:
-            return step_port(c);
+        case State::port: return step_port(c);
 
         case State::file:
             url_.scheme = "file";
@@ -319,8 +325,10 @@ Status<> Parser::step(int c) {
                     begin_fragment();
                 } else if (c != kEof) {
                     url_.query.reset();
-                    if (!starts_with_windows_drive_letter(rest_from_pointer())) shorten_path(url_);
-                    else url_.path.clear();
+                    if (!starts_with_windows_drive_letter(rest_from_pointer()))
+                        shorten_path(url_);
+                    else
+                        url_.path.clear();
                     state_ = State::path;
                     --pointer_;
                 }
@@ -345,8 +353,7 @@ Status<> Parser::step(int c) {
             }
             return done;
 
-        case State::file_host:
-            return step_file_host(c);
+        case State::file_host: return step_file_host(c);
 
         case State::path_start:
             if (special()) {
@@ -362,9 +369,7 @@ Status<> Parser::step(int c) {
             }
             return done;
 
-        case State::path:
-            step_path(c);
-            return done;
+        case State::path: step_path(c); return done;
 
         case State::opaque_path:
             if (c == '?') {
@@ -464,7 +469,8 @@ Status<> Parser::step_host(int c) {
         buffer_ += static_cast<char>(c);
         return done;
     }
-    if (port_follows ? buffer_.empty() : special() && buffer_.empty()) return fail(std::string(url_detail::kEmptyHostText));
+    if (port_follows ? buffer_.empty() : special() && buffer_.empty())
+        return fail(std::string(url_detail::kEmptyHostText));
     auto host = parse_host(buffer_, !special());
     if (!host) return fail(std::move(host).error());
     url_.host = std::move(*host);
@@ -491,8 +497,10 @@ Status<> Parser::step_port(int c) {
             if (value > 65535) return fail("invalid port number");
         }
         const auto port = static_cast<std::uint16_t>(value);
-        if (default_port(url_.scheme) == port) url_.port.reset();
-        else url_.port = port;
+        if (default_port(url_.scheme) == port)
+            url_.port.reset();
+        else
+            url_.port = port;
         buffer_.clear();
     }
     state_ = State::path_start;

@@ -27,9 +27,9 @@ namespace zelvora {
 struct Url {
     std::string scheme;  // lower-case, without ':'
     std::string username, password;
-    std::optional<std::string> host;    // serialized host; nullopt when the URL has none
-    std::optional<std::uint16_t> port;  // nullopt when absent or the scheme's default
-    std::string path;                   // serialized path ("/" at least for special schemes)
+    std::optional<std::string> host;      // serialized host; nullopt when the URL has none
+    std::optional<std::uint16_t> port;    // nullopt when absent or the scheme's default
+    std::string path;                     // serialized path ("/" at least for special schemes)
     std::optional<std::string> query;     // without '?'; "" for a bare '?'
     std::optional<std::string> fragment;  // without '#'; "" for a bare '#'
 

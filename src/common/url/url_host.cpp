@@ -137,9 +137,12 @@ Result<Ipv6Address> parse_ipv6(std::string_view input) {
                 std::optional<unsigned> number;
                 while (!at_end() && is_digit(input[at])) {
                     const unsigned digit = static_cast<unsigned>(input[at] - '0');
-                    if (!number) number = digit;
-                    else if (*number == 0) return invalid();  // no leading zeros
-                    else number = *number * 10 + digit;
+                    if (!number)
+                        number = digit;
+                    else if (*number == 0)
+                        return invalid();  // no leading zeros
+                    else
+                        number = *number * 10 + digit;
                     if (*number > 255) return invalid();
                     ++at;
                 }

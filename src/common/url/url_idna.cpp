@@ -61,9 +61,8 @@ Result<std::string> uts46_to_ascii(std::string_view domain) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         UIDNAInfo info = UIDNA_INFO_INITIALIZER;
         UErrorCode status = U_ZERO_ERROR;
-        const int32_t length =
-            uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()), out.data(),
-                                   static_cast<int32_t>(out.size()), &info, &status);
+        const int32_t length = uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()),
+                                                      out.data(), static_cast<int32_t>(out.size()), &info, &status);
         if (status == U_BUFFER_OVERFLOW_ERROR && attempt == 0) {
             out.assign(static_cast<std::size_t>(length), '\0');
             continue;
@@ -83,8 +82,8 @@ std::size_t first_ascii_capacity(std::size_t domain_bytes) { return domain_bytes
 Result<std::string> domain_to_ascii(std::string_view domain) {
     // An ASCII name without Punycode labels maps to its ASCII lower case under UTS 46 with
     // these options; only the rest needs ICU.
-    auto ascii = is_ascii(domain) && !has_ace_label(domain) ? Result<std::string>(ascii_lower(domain))
-                                                              : uts46_to_ascii(domain);
+    auto ascii =
+        is_ascii(domain) && !has_ace_label(domain) ? Result<std::string>(ascii_lower(domain)) : uts46_to_ascii(domain);
     if (!ascii) return ascii;
     if (ascii->empty()) return fail(std::string(kEmptyHostText));
     if (std::any_of(ascii->begin(), ascii->end(),

@@ -10,7 +10,9 @@ int hex_value(char c) {
     return -1;
 }
 
-bool in_any(unsigned char byte, std::string_view members) { return members.find(static_cast<char>(byte)) != members.npos; }
+bool in_any(unsigned char byte, std::string_view members) {
+    return members.find(static_cast<char>(byte)) != members.npos;
+}
 
 }  // namespace
 

@@ -3,12 +3,11 @@
 // content-security policy and the shell operations the page may call. Nothing of it is read
 // from a file or the command line, and nothing changes while the program runs.
 
+#include "build_config.hpp"
+#include "common/result/result.hpp"
+#include "config/app_config/semver.hpp"
 #include "config/assets/asset_table.hpp"
 #include "config/assets/program_icon.hpp"
-#include "config/app_config/semver.hpp"
-#include "common/result/result.hpp"
-
-#include "build_config.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -61,9 +60,9 @@ struct RgbColor {
 struct WindowSettings {
     std::string label = std::string(kMainWindowLabel);
     std::string page = std::string(kStartPage);  // served from the asset table
-    bool create = true;                            // created when the shell starts
+    bool create = true;                          // created when the shell starts
     std::string title = "Window";
-    int width = 800;   // logical units; start-up then imposes 1024 x 768 device pixels
+    int width = 800;  // logical units; start-up then imposes 1024 x 768 device pixels
     int height = 600;
     bool center = false;
     bool resizable = true;
@@ -113,8 +112,8 @@ struct PackageIdentity {
 
 struct PermissionGrant {
     std::string_view operation;
-    std::string_view window_label;  // matched by name
-    bool local_content_only = true; // only while the window shows the page of the asset table
+    std::string_view window_label;   // matched by name
+    bool local_content_only = true;  // only while the window shows the page of the asset table
 };
 
 struct PagePermissions {
@@ -123,8 +122,8 @@ struct PagePermissions {
 
 // Whether the page of `window_label` may call the shell operation `operation`.
 // `local_content` tells whether the window currently shows the asset table's page.
-bool page_may_call(const PagePermissions& permissions, std::string_view operation,
-                   std::string_view window_label, bool local_content);
+bool page_may_call(const PagePermissions& permissions, std::string_view operation, std::string_view window_label,
+                   bool local_content);
 
 struct AppContext {
     AppConfig config;

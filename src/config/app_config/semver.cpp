@@ -8,13 +8,9 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-bool is_identifier_char(char c) {
-    return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
-}
+bool is_identifier_char(char c) { return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-'; }
 
-bool all_digits(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), is_digit);
-}
+bool all_digits(std::string_view text) { return !text.empty() && std::all_of(text.begin(), text.end(), is_digit); }
 
 std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
@@ -133,8 +129,8 @@ std::weak_ordering compare_precedence(const SemVer& a, const SemVer& b) {
 }
 
 std::string to_string(const SemVer& version) {
-    std::string text = std::to_string(version.major) + "." + std::to_string(version.minor) + "." +
-                       std::to_string(version.patch);
+    std::string text =
+        std::to_string(version.major) + "." + std::to_string(version.minor) + "." + std::to_string(version.patch);
     auto append_list = [&text](char lead, const std::vector<std::string>& identifiers) {
         for (std::size_t i = 0; i < identifiers.size(); ++i) {
             text += i == 0 ? lead : '.';

@@ -63,8 +63,8 @@ std::optional<std::vector<std::uint8_t>> decode_asset(const AssetEntry& entry) {
         if (written == output.size()) output.resize(output.size() * 2);
         std::uint8_t* next_out = output.data() + written;
         std::size_t available_out = output.size() - written;
-        const BrotliDecoderResult result = BrotliDecoderDecompressStream(
-            decoder.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
+        const BrotliDecoderResult result =
+            BrotliDecoderDecompressStream(decoder.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
         written = static_cast<std::size_t>(next_out - output.data());
         switch (result) {
             case BROTLI_DECODER_RESULT_SUCCESS:
@@ -72,11 +72,9 @@ std::optional<std::vector<std::uint8_t>> decode_asset(const AssetEntry& entry) {
                 if (available_in != 0) return std::nullopt;
                 output.resize(written);
                 return output;
-            case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT:
-                continue;
+            case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT: continue;
             case BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT:  // truncated: all input is already given
-            case BROTLI_DECODER_RESULT_ERROR:
-                return std::nullopt;
+            case BROTLI_DECODER_RESULT_ERROR: return std::nullopt;
         }
         return std::nullopt;
     }

@@ -15,8 +15,8 @@ namespace zelvora {
 inline constexpr std::string_view kStartPage = "index.html";
 
 struct AssetEntry {
-    std::string_view path;        // "/" + the path below ui/, e.g. "/art/logo.png"
-    std::string_view media_type;  // "text/html", "text/javascript", ...
+    std::string_view path;                 // "/" + the path below ui/, e.g. "/art/logo.png"
+    std::string_view media_type;           // "text/html", "text/javascript", ...
     std::span<const std::uint8_t> stored;  // one complete brotli stream
 };
 

@@ -16,8 +16,7 @@ std::optional<DecodedAsset> decode_page_asset(const AssetTable& table, std::stri
     asset.media_type = entry->media_type;
     asset.body = std::move(*body);
     if (entry->media_type == "text/html") {
-        asset.content_security_policy =
-            policy_with_hashes(base_policy, page_policy_hashes(table, asset.key));
+        asset.content_security_policy = policy_with_hashes(base_policy, page_policy_hashes(table, asset.key));
     }
     return asset;
 }

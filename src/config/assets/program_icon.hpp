@@ -13,7 +13,7 @@ namespace zelvora {
 extern const std::span<const std::uint8_t> kProgramIconFile;
 
 struct IconImage {
-    int width = 0;   // as the PNG header declares
+    int width = 0;  // as the PNG header declares
     int height = 0;
     std::vector<std::uint8_t> png;  // one complete PNG file
 };

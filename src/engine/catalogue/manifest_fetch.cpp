@@ -1,8 +1,8 @@
 #include "engine/catalogue/manifest_fetch.hpp"
 
-#include "engine/records/records.hpp"
-#include "engine/catalogue/manifest_validation.hpp"
 #include "common/result/sentinels.hpp"
+#include "engine/catalogue/manifest_validation.hpp"
+#include "engine/records/records.hpp"
 
 namespace zelvora {
 namespace {

@@ -2,8 +2,8 @@
 // Downloads the catalogue from the site, reads it and validates it.
 
 #include "common/result/result.hpp"
-#include "engine/records/records.hpp"
 #include "engine/catalogue/site_settings.hpp"
+#include "engine/records/records.hpp"
 
 #include <stop_token>
 

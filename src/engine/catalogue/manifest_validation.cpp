@@ -1,12 +1,12 @@
 #include "engine/catalogue/manifest_validation.hpp"
 
+#include "common/result/sentinels.hpp"
+#include "common/text/text_case.hpp"
+#include "common/url/url.hpp"
 #include "engine/catalogue/byte_words.hpp"
 #include "engine/catalogue/path_hash_set.hpp"
 #include "engine/paths/known_paths.hpp"
 #include "engine/paths/path_rules.hpp"
-#include "common/result/sentinels.hpp"
-#include "common/text/text_case.hpp"
-#include "common/url/url.hpp"
 
 #include <algorithm>
 #include <array>

@@ -47,7 +47,6 @@ ManifestReadLimits catalogue_read_limits(std::string_view updater_base_url, std:
 // Checks the catalogue's values in a fixed order (the first failure's message wins), drops
 // protected entries and normalises the sources with the built-in one first. `stop` is tested
 // before the sources are judged and before each of them: a stop answers "ZELVORA_CANCELLED".
-Result<Manifest> validate_manifest(Manifest manifest, std::string_view updater_base_url,
-                                   std::stop_token stop = {});
+Result<Manifest> validate_manifest(Manifest manifest, std::string_view updater_base_url, std::stop_token stop = {});
 
 }  // namespace zelvora

@@ -1,7 +1,7 @@
 #include "engine/catalogue/path_hash_set.hpp"
 
-#include "engine/catalogue/byte_words.hpp"
 #include "common/text/text_case.hpp"
+#include "engine/catalogue/byte_words.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -105,7 +105,8 @@ bool PathHashSet::walk(std::string_view path, AtFolder at_folder, std::uint64_t&
 
 std::uint64_t PathHashSet::hash(std::string_view path) const {
     std::uint64_t h = 0;
-    walk(path, [](std::size_t, std::uint64_t) { return false; }, h);
+    walk(
+        path, [](std::size_t, std::uint64_t) { return false; }, h);
     return h;
 }
 

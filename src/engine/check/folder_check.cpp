@@ -1,18 +1,18 @@
 #include "engine/check/folder_check.hpp"
 
-#include "platform/files/file_metadata.hpp"
-#include "platform/files/lock_file.hpp"
 #include "common/result/sentinels.hpp"
+#include "common/text/text_case.hpp"
+#include "engine/check/quick_check_plan.hpp"
 #include "engine/client_files/client_language.hpp"
+#include "engine/client_files/language_variants.hpp"
+#include "engine/client_files/settings_files.hpp"
 #include "engine/game_folder/game_folder.hpp"
 #include "engine/hashing/hash_file.hpp"
 #include "engine/journal/journal.hpp"
-#include "engine/client_files/language_variants.hpp"
-#include "engine/progress/patch_state.hpp"
-#include "engine/check/quick_check_plan.hpp"
-#include "engine/client_files/settings_files.hpp"
-#include "common/text/text_case.hpp"
 #include "engine/journal/verified_cache.hpp"
+#include "engine/progress/patch_state.hpp"
+#include "platform/files/file_metadata.hpp"
+#include "platform/files/lock_file.hpp"
 
 #include <algorithm>
 #include <system_error>
@@ -52,7 +52,8 @@ VerifyPlan plan_quick_check(const CheckResult& result, const FileFaults* faults)
     std::vector<std::string> lowered;
     lowered.reserve(files.size());
     for (const Entry& entry : files) lowered.push_back(unicode_lower(entry.path));
-    const LowerPathSet forced = forced_paths(result.manifest, lowered, index_verified_cache(std::move(records).value()));
+    const LowerPathSet forced =
+        forced_paths(result.manifest, lowered, index_verified_cache(std::move(records).value()));
     VerifyPlan plan(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) plan[i] = forced.contains(lowered[i]);
     return plan;
@@ -75,7 +76,8 @@ Result<std::optional<NeededItem>> check_file(GameFileOpener& files, FileMatcher&
         if (!matches) return fail(std::move(matches).error());
         if (*matches) return std::optional<NeededItem>();
         Entry target{entry.path, variants->preferred.size, variants->preferred.sha256};
-        return std::optional<NeededItem>(NeededItem{std::move(target), NeededKind::Variant, std::move(variants->candidates)});
+        return std::optional<NeededItem>(
+            NeededItem{std::move(target), NeededKind::Variant, std::move(variants->candidates)});
     }
     auto matches = matcher.matches(files, entry.path, std::span<const Entry>(&entry, 1), stop);
     if (!matches) return fail(std::move(matches).error());
@@ -122,7 +124,8 @@ Status<> check_catalogue_files(CheckResult& result, const VerifyPlan& plan, Game
                                const CheckEnvironment& env) {
     const std::vector<Entry>& files = result.manifest.files;
     const auto verified = [&plan](std::size_t i) { return plan.empty() || plan[i]; };
-    result.files_to_check = plan.empty() ? files.size() : static_cast<std::uint64_t>(std::count(plan.begin(), plan.end(), true));
+    result.files_to_check =
+        plan.empty() ? files.size() : static_cast<std::uint64_t>(std::count(plan.begin(), plan.end(), true));
 
     PatchState state = state_from_check(result);
     state.phase = PatchPhase::checking;

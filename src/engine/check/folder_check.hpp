@@ -3,12 +3,12 @@
 // catalogue file by size and SHA-256; the quick check trusts what the verified-hash cache vouches
 // for. Both find what the update must install and remove, and report progress while they run.
 
-#include "platform/files/file_faults.hpp"
 #include "common/result/result.hpp"
 #include "engine/game_folder/game_file_opener.hpp"
-#include "engine/records/check_result.hpp"
-#include "engine/progress/progress_sink.hpp"
 #include "engine/journal/verified_cache.hpp"
+#include "engine/progress/progress_sink.hpp"
+#include "engine/records/check_result.hpp"
+#include "platform/files/file_faults.hpp"
 
 #include <chrono>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "engine/check/quick_check_plan.hpp"
 
-#include "engine/client_files/language_variants.hpp"
 #include "common/text/text_case.hpp"
+#include "engine/client_files/language_variants.hpp"
 
 namespace zelvora {
 

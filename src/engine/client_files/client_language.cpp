@@ -1,16 +1,15 @@
 #include "engine/client_files/client_language.hpp"
 
+#include "common/text/text_case.hpp"
 #include "common/text/utf8.hpp"
+#include "engine/game_folder/game_path.hpp"
+#include "platform/files/file_access.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <cstdint>
 #include <limits>
-
-#include "platform/files/file_access.hpp"
-#include "engine/game_folder/game_path.hpp"
-#include "common/text/text_case.hpp"
 
 namespace zelvora {
 

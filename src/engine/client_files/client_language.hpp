@@ -2,17 +2,17 @@
 // The game client's interface language, read from its settings file: the "language" key of the
 // "[client]" section of the first settings file that exists.
 
+#include "common/result/result.hpp"
+#include "engine/client_files/settings_files.hpp"
+#include "engine/records/check_result.hpp"
+#include "platform/files/file_faults.hpp"
+
 #include <array>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "platform/files/file_faults.hpp"
-#include "common/result/result.hpp"
-#include "engine/records/check_result.hpp"
-#include "engine/client_files/settings_files.hpp"
 
 namespace zelvora {
 
@@ -22,8 +22,8 @@ inline constexpr std::array<std::string_view, 3> LANGUAGES{"ru", "en", "uk"};
 
 // The settings files that may name the language, tried in this order; only the first that
 // exists is read.
-inline constexpr std::array<std::string_view, 3> CLIENT_INI_FILES{
-    kClientIniPath, kRootZelvoraClientIniPath, kSystemZelvoraClientIniPath};
+inline constexpr std::array<std::string_view, 3> CLIENT_INI_FILES{kClientIniPath, kRootZelvoraClientIniPath,
+                                                                  kSystemZelvoraClientIniPath};
 
 // Bytes of a settings file read at most; the rest is ignored.
 inline constexpr std::size_t MAX_CLIENT_INI_BYTES = 262'144;
@@ -32,8 +32,7 @@ inline constexpr std::size_t MAX_CLIENT_INI_BYTES = 262'144;
 // value is found. Fails with resolve_in_game_folder's refusal when a settings name is blocked by
 // a link or a folder, and with the error's description when an existing file cannot be opened or
 // read (the next name is not tried then).
-Result<ClientLanguage> detect_client_language(const std::filesystem::path& folder,
-                                              const FileFaults* faults = nullptr);
+Result<ClientLanguage> detect_client_language(const std::filesystem::path& folder, const FileFaults* faults = nullptr);
 
 // The language named in the bytes of a settings file (UTF-16 with its marker, or UTF-8); 0 when
 // none is.

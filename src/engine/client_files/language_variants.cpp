@@ -1,9 +1,9 @@
 #include "engine/client_files/language_variants.hpp"
 
-#include <algorithm>
-
-#include "engine/client_files/client_language.hpp"
 #include "common/text/text_case.hpp"
+#include "engine/client_files/client_language.hpp"
+
+#include <algorithm>
 
 namespace zelvora {
 

@@ -4,6 +4,9 @@
 // counts as correct when it equals any listed variant, and is installed from the variant of the
 // client's language. Every comparison here folds A to Z only.
 
+#include "engine/records/check_result.hpp"
+#include "engine/records/records.hpp"
+
 #include <array>
 #include <cstddef>
 #include <functional>
@@ -13,9 +16,6 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
-
-#include "engine/records/check_result.hpp"
-#include "engine/records/records.hpp"
 
 namespace zelvora {
 

@@ -1,11 +1,11 @@
 #include "engine/client_files/settings_files.hpp"
 
+#include "common/text/text_case.hpp"
+#include "engine/game_folder/game_path.hpp"
+#include "platform/files/file_metadata.hpp"
+
 #include <algorithm>
 #include <optional>
-
-#include "platform/files/file_metadata.hpp"
-#include "engine/game_folder/game_path.hpp"
-#include "common/text/text_case.hpp"
 
 namespace zelvora {
 
@@ -24,8 +24,7 @@ bool is_settings_path(std::string_view path) {
 }
 
 std::vector<CleanupItem> collect_legacy_items(const std::filesystem::path& folder,
-                                              std::unordered_set<std::string>& lower_paths,
-                                              const FileFaults* faults) {
+                                              std::unordered_set<std::string>& lower_paths, const FileFaults* faults) {
     std::vector<CleanupItem> items;
     for (std::string_view row : kLegacyFileRows) {
         if (!lower_paths.insert(unicode_lower(row)).second) continue;
@@ -48,8 +47,8 @@ Result<bool> settings_migration_needed(const std::filesystem::path& folder, std:
     // Resolved in the order the terms below test them; every refusal ends the check, even one
     // whose term would not have been reached.
     constexpr std::array<std::string_view, 6> paths{
-        kRootZelvoraClientIniPath,   kRootZelvoraAccountsIniPath, kClientIniPath,
-        kSystemZelvoraClientIniPath, kAccountsIniPath,            kSystemZelvoraAccountsIniPath,
+        kRootZelvoraClientIniPath, kRootZelvoraAccountsIniPath,   kClientIniPath, kSystemZelvoraClientIniPath,
+        kAccountsIniPath,          kSystemZelvoraAccountsIniPath,
     };
     std::array<bool, 6> present{};
     for (std::size_t index = 0; index < paths.size(); ++index) {

@@ -4,6 +4,12 @@
 // the old client files that are removed when the catalogue no longer lists them, and the test
 // whether the player's settings still sit under the names older launchers used.
 
+#include "common/result/result.hpp"
+#include "engine/paths/known_paths.hpp"
+#include "engine/records/check_result.hpp"
+#include "engine/records/records.hpp"
+#include "platform/files/file_faults.hpp"
+
 #include <array>
 #include <cstddef>
 #include <filesystem>
@@ -13,24 +19,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/files/file_faults.hpp"
-#include "common/result/result.hpp"
-#include "engine/records/check_result.hpp"
-#include "engine/records/records.hpp"
-#include "engine/paths/known_paths.hpp"
-
 namespace zelvora {
 
 // The client's user settings, in lower case; compared with ASCII-lower-cased paths.
 inline constexpr std::array<std::string_view, 8> SETTINGS_FILES{
-    "system/acp.ini",
-    "system/option.ini",
-    "zelvoral2client.ini",
-    "system/l2client.ini",
-    "system/chatfilter.ini",
-    "system/windowsinfo.ini",
-    "system/zelvoral2client.ini",
-    "system/l2compiledshader.bin",
+    "system/acp.ini",        "system/option.ini",      "zelvoral2client.ini",        "system/l2client.ini",
+    "system/chatfilter.ini", "system/windowsinfo.ini", "system/zelvoral2client.ini", "system/l2compiledshader.bin",
 };
 
 // Old client files, one relative path a row, each row ending with CR LF. The rows are used as

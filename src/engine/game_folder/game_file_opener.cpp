@@ -1,8 +1,8 @@
 #include "engine/game_folder/game_file_opener.hpp"
 
-#include <cerrno>
-
 #include "platform/files/open_beneath.hpp"
+
+#include <cerrno>
 
 namespace zelvora {
 

@@ -9,16 +9,16 @@
 // existing regular file or a missing one is then walked again as resolve_in_game_folder walks it,
 // so refusals and errors read exactly as they do there. Without openat2 every path is walked.
 
+#include "common/result/result.hpp"
+#include "engine/game_folder/game_path.hpp"
+#include "platform/files/file_access.hpp"
+#include "platform/files/file_faults.hpp"
+#include "platform/files/unique_fd.hpp"
+
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "platform/files/file_access.hpp"
-#include "platform/files/file_faults.hpp"
-#include "common/result/result.hpp"
-#include "platform/files/unique_fd.hpp"
-#include "engine/game_folder/game_path.hpp"
 
 namespace zelvora {
 
@@ -60,8 +60,8 @@ private:
     const FileFaults* faults_;
     bool one_call_;
     bool root_opened_ = false;
-    UniqueFd root_;              // the game folder; invalid when it does not exist or was refused
-    std::string folder_text_;    // the relative folder that `folder_fd_` holds
+    UniqueFd root_;            // the game folder; invalid when it does not exist or was refused
+    std::string folder_text_;  // the relative folder that `folder_fd_` holds
     UniqueFd folder_fd_;
     ResolvedFolderCache walked_;
 };

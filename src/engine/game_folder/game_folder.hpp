@@ -2,17 +2,17 @@
 // The service files in the root of the game folder and the update lock that keeps two launcher
 // processes from checking or updating the same folder at once.
 
-#include <filesystem>
-#include <string>
-#include <string_view>
-
-#include "platform/files/file_faults.hpp"
-#include "platform/files/io_error.hpp"
-#include "platform/files/lock_file.hpp"
 #include "common/result/result.hpp"
 #include "common/result/sentinels.hpp"
 #include "engine/game_folder/game_path.hpp"
 #include "engine/paths/known_paths.hpp"
+#include "platform/files/file_faults.hpp"
+#include "platform/files/io_error.hpp"
+#include "platform/files/lock_file.hpp"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
 
 namespace zelvora {
 

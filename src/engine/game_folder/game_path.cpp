@@ -1,13 +1,13 @@
 #include "engine/game_folder/game_path.hpp"
 
+#include "platform/files/file_access.hpp"
+#include "platform/files/file_metadata.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <vector>
-
-#include "platform/files/file_access.hpp"
-#include "platform/files/file_metadata.hpp"
 
 namespace zelvora {
 

@@ -5,13 +5,13 @@
 // are then opened, created, moved and deleted through that descriptor (see AnchoredPath), never
 // by looking the path text up again.
 
+#include "common/result/result.hpp"
+#include "platform/files/anchored_path.hpp"
+#include "platform/files/file_faults.hpp"
+
 #include <filesystem>
 #include <string>
 #include <string_view>
-
-#include "platform/files/anchored_path.hpp"
-#include "platform/files/file_faults.hpp"
-#include "common/result/result.hpp"
 
 namespace zelvora {
 

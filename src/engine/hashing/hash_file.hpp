@@ -2,12 +2,12 @@
 // Whether a file below the game folder matches one of some candidate entries: by size first,
 // then by SHA-256, reading through one buffer with a cancellation test before every read.
 
-#include "platform/files/file_access.hpp"
 #include "common/result/result.hpp"
 #include "engine/game_folder/game_file_opener.hpp"
 #include "engine/game_folder/game_path.hpp"
 #include "engine/hashing/sha256.hpp"
 #include "engine/records/records.hpp"
+#include "platform/files/file_access.hpp"
 
 #include <cstddef>
 #include <memory>

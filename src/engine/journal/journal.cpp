@@ -1,13 +1,13 @@
 #include "engine/journal/journal.hpp"
 
+#include "common/text/text_case.hpp"
+#include "engine/catalogue/manifest_validation.hpp"
+#include "engine/client_files/settings_files.hpp"
+#include "engine/game_folder/game_folder.hpp"
+#include "engine/journal/service_file_write.hpp"
+#include "engine/paths/path_rules.hpp"
 #include "platform/files/file_access.hpp"
 #include "platform/files/hide_file.hpp"
-#include "engine/game_folder/game_folder.hpp"
-#include "engine/catalogue/manifest_validation.hpp"
-#include "engine/paths/path_rules.hpp"
-#include "engine/journal/service_file_write.hpp"
-#include "engine/client_files/settings_files.hpp"
-#include "common/text/text_case.hpp"
 
 #include <algorithm>
 
@@ -53,7 +53,8 @@ Result<JournalMap, std::string> read_journal_at(const GamePath& journal) {
     std::uint64_t total = 0;
     for (;;) {
         // Never more than one byte past the limit: enough to know that the journal is too large.
-        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), MAX_JSON_BYTES + 1 - total));
+        const std::size_t wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), MAX_JSON_BYTES + 1 - total));
         const auto got = read_some(file->fd.get(), std::span<char>(chunk.data(), wanted));
         if (!got) return fail(got.error().description());
         if (*got == 0) break;

@@ -7,9 +7,9 @@
 // partial last line of another writer never swallows the record); the rewrite after an update
 // writes each record followed by LF. The reader skips every line that is not a usable record.
 
-#include "platform/files/file_faults.hpp"
 #include "common/result/result.hpp"
 #include "engine/records/records.hpp"
+#include "platform/files/file_faults.hpp"
 
 #include <filesystem>
 #include <span>

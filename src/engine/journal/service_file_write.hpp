@@ -4,8 +4,8 @@
 // sees either the old file or the complete new one. The moved file is then hidden.
 
 #include "common/result/result.hpp"
-#include "platform/files/temp_file.hpp"
 #include "engine/game_folder/game_path.hpp"
+#include "platform/files/temp_file.hpp"
 
 #include <string>
 #include <string_view>

@@ -1,11 +1,11 @@
 #include "engine/journal/verified_cache.hpp"
 
-#include "platform/files/file_access.hpp"
-#include "platform/files/fd_byte_source.hpp"
-#include "engine/game_folder/game_folder.hpp"
 #include "common/json/json_reader.hpp"
 #include "engine/catalogue/manifest_validation.hpp"
+#include "engine/game_folder/game_folder.hpp"
 #include "engine/journal/service_file_write.hpp"
+#include "platform/files/fd_byte_source.hpp"
+#include "platform/files/file_access.hpp"
 
 namespace zelvora {
 namespace {

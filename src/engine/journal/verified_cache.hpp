@@ -7,10 +7,10 @@
 // Content: one compact JSON array of Entry, "[" records separated by "," "]", no whitespace and
 // no line feed at the end.
 
-#include "platform/files/file_faults.hpp"
-#include "common/result/result.hpp"
 #include "common/json/byte_source.hpp"
+#include "common/result/result.hpp"
 #include "engine/records/records.hpp"
+#include "platform/files/file_faults.hpp"
 
 #include <cstddef>
 #include <filesystem>

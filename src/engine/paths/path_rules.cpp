@@ -1,7 +1,7 @@
 #include "engine/paths/path_rules.hpp"
 
-#include "common/text/utf8.hpp"
 #include "common/text/text_case.hpp"
+#include "common/text/utf8.hpp"
 
 #include <algorithm>
 #include <array>
@@ -29,8 +29,8 @@ constexpr std::array<bool, 0x80> kForbiddenAscii = [] {
 // the C0 controls and the bytes from 0x80 on are below 0x20.
 constexpr bool kSpecialCovered = [] {
     for (char32_t c = 0; c < 0x80; ++c) {
-        const bool found = c < 0x20 || c == 0x7F || FORBIDDEN_PATH_CHARACTERS.punctuation.find(static_cast<char>(c)) !=
-                                                                       std::string_view::npos;
+        const bool found = c < 0x20 || c == 0x7F ||
+                           FORBIDDEN_PATH_CHARACTERS.punctuation.find(static_cast<char>(c)) != std::string_view::npos;
         if (kForbiddenAscii[c] != found) return false;
     }
     return true;
@@ -85,8 +85,7 @@ bool is_device_stem(std::string_view stem) {
     for (std::string_view prefix : RESERVED_DEVICE_PREFIXES) {
         if (stem.size() <= prefix.size() || !ascii_iequals(stem.substr(0, prefix.size()), prefix)) continue;
         const std::string_view digit = stem.substr(prefix.size());
-        if (std::find(kReservedDeviceDigits.begin(), kReservedDeviceDigits.end(), digit) !=
-            kReservedDeviceDigits.end())
+        if (std::find(kReservedDeviceDigits.begin(), kReservedDeviceDigits.end(), digit) != kReservedDeviceDigits.end())
             return true;
     }
     return false;
@@ -141,7 +140,8 @@ bool is_protected_path(std::string_view path) {
         if (ascii_lower(path[0]) == ascii_lower(prefix[0]) && starts_with_ascii_ci(path, prefix)) return true;
     for (std::string_view suffix : PROTECTED_SUFFIXES) {
         if (path.size() >= suffix.size() && ascii_lower(path.back()) == ascii_lower(suffix.back()) &&
-            ascii_lower(path[path.size() - suffix.size()]) == ascii_lower(suffix[0]) && ends_with_ascii_ci(path, suffix))
+            ascii_lower(path[path.size() - suffix.size()]) == ascii_lower(suffix[0]) &&
+            ends_with_ascii_ci(path, suffix))
             return true;
     }
     return false;

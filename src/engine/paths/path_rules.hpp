@@ -2,12 +2,12 @@
 // Which relative paths the engine may write under the game folder, and which of them it
 // never manages. Both tests look only at the text ("/" is the only separator).
 
+#include "engine/paths/known_paths.hpp"
+
 #include <array>
 #include <cstddef>
 #include <string_view>
 #include <utility>
-
-#include "engine/paths/known_paths.hpp"
 
 namespace zelvora {
 
@@ -19,8 +19,8 @@ inline constexpr std::array<std::string_view, 4> RESERVED_DEVICE_NAMES{"CON", "P
 // Stems that name a device when followed by exactly one of kReservedDeviceDigits.
 inline constexpr std::array<std::string_view, 2> RESERVED_DEVICE_PREFIXES{"COM", "LPT"};
 // "1" to "9" and the superscripts ¹ ² ³ (UTF-8); "0" is not a device digit.
-inline constexpr std::array<std::string_view, 12> kReservedDeviceDigits{
-    "1", "2", "3", "4", "5", "6", "7", "8", "9", "\u00B9", "\u00B2", "\u00B3"};
+inline constexpr std::array<std::string_view, 12> kReservedDeviceDigits{"1", "2", "3", "4",      "5",      "6",
+                                                                        "7", "8", "9", "\u00B9", "\u00B2", "\u00B3"};
 
 // Code points that no path component may contain: eight punctuation marks and two
 // control ranges (C0 with U+0000, DEL with the C1 controls).
@@ -38,9 +38,8 @@ inline constexpr ForbiddenCharacters FORBIDDEN_PATH_CHARACTERS{"\"*:<>?\\|", {{{
 
 // Whole paths that are protected, compared without regard to ASCII letter case.
 inline constexpr std::array<std::string_view, 7> PROTECTED_PATHS{
-    kRootZelvoraAccountsIniPath, kAccountsIniPath,      kSystemZelvoraAccountsIniPath,
-    kJournalName,                kVerifiedCacheName,    "zelvora-updater.exe",
-    "launcher.exe"};
+    kRootZelvoraAccountsIniPath, kAccountsIniPath, kSystemZelvoraAccountsIniPath, kJournalName, kVerifiedCacheName,
+    "zelvora-updater.exe",       "launcher.exe"};
 // A path that begins with one of these (ASCII letter case ignored) is protected.
 inline constexpr std::array<std::string_view, 2> PROTECTED_PREFIXES{"screenshot/", "screenshots/"};
 // A path that ends with one of these (ASCII letter case ignored) is protected.

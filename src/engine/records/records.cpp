@@ -47,7 +47,8 @@ bool read_catalogue_list(JsonReader& reader, std::vector<T>& out, bool (*read_el
 template <class T>
 bool read_catalogue_list(JsonReader& reader, std::vector<T>& out, bool (*read_element)(JsonReader&, T&),
                          const ManifestReadLimits& limits, std::size_t max_kept) {
-    return read_catalogue_list(reader, out, read_element, limits, [](const T&) { return true; }, max_kept);
+    return read_catalogue_list(
+        reader, out, read_element, limits, [](const T&) { return true; }, max_kept);
 }
 
 // The smallest element of `files` with the comma after it: ["",0,""],
@@ -74,14 +75,8 @@ constexpr JsonField<ManifestInReading> kManifestFields[] = {
     {"schema", [](JsonReader& r, ManifestInReading& m) { return r.read_u32(m.manifest.schema); }},
     {"version", [](JsonReader& r, ManifestInReading& m) { return r.read_string(m.manifest.version); }},
     {"launch", [](JsonReader& r, ManifestInReading& m) { return r.read_string(m.manifest.launch); }},
-    {"files",
-     [](JsonReader& r, ManifestInReading& m) {
-         return read_files(r, m.manifest.files, m.limits);
-     }},
-    {"sources",
-     [](JsonReader& r, ManifestInReading& m) {
-         return read_sources(r, m.manifest.sources, m.limits);
-     }},
+    {"files", [](JsonReader& r, ManifestInReading& m) { return read_files(r, m.manifest.files, m.limits); }},
+    {"sources", [](JsonReader& r, ManifestInReading& m) { return read_sources(r, m.manifest.sources, m.limits); }},
     {"latest_patch_files",
      [](JsonReader& r, ManifestInReading& m) {
          return read_catalogue_list(r, m.manifest.latest_patch_files, read_text, m.limits,

@@ -1,8 +1,8 @@
 #pragma once
 // The catalogue's records. A record holds exactly its fields: unknown keys are dropped when read.
 
-#include "common/result/result.hpp"
 #include "common/json/json_reader.hpp"
+#include "common/result/result.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +17,7 @@ namespace zelvora {
 
 // One file: of the catalogue, of the managed-files journal, or of the verified-hash cache.
 struct Entry {
-    std::string path;    // relative to the game folder, "/" between components
+    std::string path;  // relative to the game folder, "/" between components
     std::uint64_t size = 0;
     std::string sha256;  // 64 lower-case hexadecimal digits (checked for catalogue entries)
 

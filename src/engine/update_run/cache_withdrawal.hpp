@@ -5,11 +5,11 @@
 // every file the run may change. Otherwise the next quick check would trust a replaced file on
 // the old record (for example once the site goes back to the older client).
 
+#include "common/result/result.hpp"
+#include "common/result/sentinels.hpp"
 #include "engine/journal/journal.hpp"
 #include "engine/records/check_result.hpp"
 #include "platform/files/file_faults.hpp"
-#include "common/result/result.hpp"
-#include "common/result/sentinels.hpp"
 
 namespace zelvora {
 

@@ -5,9 +5,9 @@
 
 #include "common/result/result.hpp"
 #include "common/result/sentinels.hpp"
-#include "engine/records/check_result.hpp"
 #include "engine/progress/patch_state.hpp"
 #include "engine/progress/progress_sink.hpp"
+#include "engine/records/check_result.hpp"
 #include "engine/update_run/update_environment.hpp"
 
 #include <stop_token>

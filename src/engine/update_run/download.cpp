@@ -1,12 +1,12 @@
 #include "engine/update_run/download.hpp"
 
-#include "platform/files/execute_permission.hpp"
-#include "platform/files/file_metadata.hpp"
+#include "common/url/url.hpp"
 #include "engine/client_files/client_language.hpp"
 #include "engine/hashing/hash_file.hpp"
 #include "engine/hashing/sha256.hpp"
-#include "common/url/url.hpp"
 #include "engine/update_run/writeback.hpp"
+#include "platform/files/execute_permission.hpp"
+#include "platform/files/file_metadata.hpp"
 
 #include <optional>
 #include <utility>
@@ -74,8 +74,7 @@ Result<bool, RunError> precheck_needed_item(std::stop_token stop, const CheckRes
     auto path = resolve_in_game_folder(check.folder, item.target.path, faults);
     if (!path) return fail(RunError::fatal(std::move(path).error()));
     switch (item.kind) {
-        case NeededKind::Plain:
-            return false;
+        case NeededKind::Plain: return false;
         case NeededKind::SettingsFile: {
             // Whatever the player has put there, of any kind, is theirs.
             auto info = metadata(path->location());
@@ -115,7 +114,8 @@ Result<std::optional<TempFile>, RunError> fetch_needed_item(UpdateRun& run, cons
         if (!created) return fail(created.error().description());
         // The launch file is started by the kernel, which wants it marked executable.
         if (entry.path == run.check.manifest.launch) {
-            if (auto marked = add_execute_for_readers(created->fd()); !marked) return fail(marked.error().description());
+            if (auto marked = add_execute_for_readers(created->fd()); !marked)
+                return fail(marked.error().description());
         }
         temp.emplace(std::move(*created));
         return done;

@@ -3,19 +3,19 @@
 // hashed while it streams, flushed, and moved into place; or left alone when the folder turns
 // out to hold it already.
 
-#include "platform/files/io_error.hpp"
+#include "common/http/http_client.hpp"
 #include "common/result/result.hpp"
 #include "common/result/sentinels.hpp"
-#include "platform/files/temp_file.hpp"
-#include "platform/files/unique_fd.hpp"
-#include "engine/records/check_result.hpp"
-#include "engine/update_run/download_speed.hpp"
 #include "engine/game_folder/game_path.hpp"
-#include "common/http/http_client.hpp"
 #include "engine/progress/patch_state.hpp"
 #include "engine/progress/progress_sink.hpp"
+#include "engine/records/check_result.hpp"
 #include "engine/records/records.hpp"
+#include "engine/update_run/download_speed.hpp"
 #include "engine/update_run/update_environment.hpp"
+#include "platform/files/io_error.hpp"
+#include "platform/files/temp_file.hpp"
+#include "platform/files/unique_fd.hpp"
 
 #include <atomic>
 #include <cstdint>
@@ -47,8 +47,8 @@ struct UpdateRun {
     std::stop_token stop;
     ProgressSink& progress;
     const UpdateEnvironment& environment;
-    HttpClient& client;          // one for the whole run, so its connections are reused
-    PatchState state;            // the run's progress record; events are copies of it
+    HttpClient& client;  // one for the whole run, so its connections are reused
+    PatchState state;    // the run's progress record; events are copies of it
     // Target sizes of the items done (installed or found present).
     std::uint64_t completed_bytes = 0;
     // Target sizes of the files fetched, verified and waiting to be installed with their group.
@@ -68,7 +68,7 @@ Result<std::string> object_url(const Source& source, std::string_view sha256);
 // none while the client's language differs from the check's is refused ("Мову гри змінено. …").
 // A stop is Stopped; every other failure is Fatal with its text.
 Result<bool, RunError> precheck_needed_item(std::stop_token stop, const CheckResult& check, const NeededItem& item,
-                                  const FileFaults* faults = nullptr);
+                                            const FileFaults* faults = nullptr);
 
 // Fetches the item from the source `used` at `url` into a temporary file beside `target` (whose
 // folder exists) and verifies its size and SHA-256: the file, not yet flushed, or nothing when
@@ -76,16 +76,17 @@ Result<bool, RunError> precheck_needed_item(std::stop_token stop, const CheckRes
 // is written executable (with_execute_for_readers of the umask's mode), no other file. A failure
 // while the run is stopped is Stopped, any other is SourceFailed; a failed download leaves no
 // temporary file.
-Result<std::optional<TempFile>, RunError> fetch_needed_item(UpdateRun& run, const NeededItem& item, const GamePath& target,
-                                                  std::uint64_t used, const std::string& url);
+Result<std::optional<TempFile>, RunError> fetch_needed_item(UpdateRun& run, const NeededItem& item,
+                                                            const GamePath& target, std::uint64_t used,
+                                                            const std::string& url);
 
 // Installs a fetched file: flushes it to stable storage (unless `flush` says the caller has), checks the
 // folder once more (precheck_needed_item with `stop`) and moves it into place, a settings file
 // only where nothing exists. The temporary file never outlives this call. A stop is Stopped, a
 // file in use GameRunning, and every other failure counts against the source (SourceFailed).
-Result<DownloadOutcome, RunError> install_fetched_file(const CheckResult& check, std::stop_token stop, const NeededItem& item,
-                                             const GamePath& target, TempFile file, FileFlush flush,
-                                             const FileFaults* faults);
+Result<DownloadOutcome, RunError> install_fetched_file(const CheckResult& check, std::stop_token stop,
+                                                       const NeededItem& item, const GamePath& target, TempFile file,
+                                                       FileFlush flush, const FileFaults* faults);
 
 // fetch_needed_item, then install_fetched_file: the whole way of one file from one source. The
 // target changes only by the final move.

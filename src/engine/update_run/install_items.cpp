@@ -147,8 +147,7 @@ private:
                 error = std::move(*flush_errors[i]);
             } else {
                 auto outcome = install_fetched_file(run_.check, run_.stop, item, waiting.target,
-                                                    std::move(waiting.file), FileFlush::done,
-                                                    run_.environment.faults);
+                                                    std::move(waiting.file), FileFlush::done, run_.environment.faults);
                 if (outcome) {
                     run_.completed_bytes += item.target.size;
                     if (auto recorded = record_done(item, *outcome); !recorded) return dropped(recorded);

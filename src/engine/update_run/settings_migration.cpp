@@ -1,11 +1,11 @@
 #include "engine/update_run/settings_migration.hpp"
 
-#include "platform/files/file_access.hpp"
-#include "platform/files/file_metadata.hpp"
-#include "platform/files/temp_file.hpp"
 #include "engine/game_folder/game_folder.hpp"
 #include "engine/game_folder/game_path.hpp"
 #include "engine/journal/service_file_write.hpp"
+#include "platform/files/file_access.hpp"
+#include "platform/files/file_metadata.hpp"
+#include "platform/files/temp_file.hpp"
 
 #include <unistd.h>
 

@@ -3,10 +3,10 @@
 // the names the client reads at the start of an update (the old files stay), and the copies in
 // the folder's root removed in its cleaning phase once the current files exist.
 
-#include "platform/files/file_faults.hpp"
 #include "common/result/result.hpp"
 #include "common/result/sentinels.hpp"
 #include "engine/client_files/settings_files.hpp"
+#include "platform/files/file_faults.hpp"
 
 #include <array>
 #include <filesystem>

@@ -2,8 +2,8 @@
 // What an update run needs of the world besides the check it carries out: where the site is and
 // how to reach it, a clock for the progress cadence and the speed, and, in tests, file faults.
 
-#include "platform/files/file_faults.hpp"
 #include "engine/catalogue/site_settings.hpp"
+#include "platform/files/file_faults.hpp"
 
 #include <chrono>
 #include <functional>

@@ -1,17 +1,17 @@
 #include "engine/update_run/update_run.hpp"
 
-#include "platform/files/io_error.hpp"
+#include "engine/catalogue/manifest_fetch.hpp"
+#include "engine/client_files/settings_files.hpp"
+#include "engine/game_folder/game_folder.hpp"
+#include "engine/journal/journal.hpp"
+#include "engine/journal/verified_cache.hpp"
 #include "engine/update_run/cache_withdrawal.hpp"
 #include "engine/update_run/cleaning.hpp"
 #include "engine/update_run/download.hpp"
-#include "engine/game_folder/game_folder.hpp"
 #include "engine/update_run/install_items.hpp"
 #include "engine/update_run/leftover_temp_files.hpp"
-#include "engine/journal/journal.hpp"
-#include "engine/catalogue/manifest_fetch.hpp"
-#include "engine/client_files/settings_files.hpp"
 #include "engine/update_run/settings_migration.hpp"
-#include "engine/journal/verified_cache.hpp"
+#include "platform/files/io_error.hpp"
 
 #include <system_error>
 
@@ -54,8 +54,8 @@ Status<RunError> check_version_unchanged(const CheckResult& check, const SiteSet
     return done;
 }
 
-Status<RunError> run_update(const CheckResult& check, std::atomic<std::uint64_t>& selected_source,
-                            std::stop_token stop, ProgressSink& progress, const UpdateEnvironment& environment) {
+Status<RunError> run_update(const CheckResult& check, std::atomic<std::uint64_t>& selected_source, std::stop_token stop,
+                            ProgressSink& progress, const UpdateEnvironment& environment) {
     const FileFaults* faults = environment.faults;
 
     auto client = http_client(environment.site.http);

@@ -7,9 +7,9 @@
 
 #include "common/result/result.hpp"
 #include "common/result/sentinels.hpp"
-#include "engine/records/check_result.hpp"
-#include "engine/progress/progress_sink.hpp"
 #include "engine/catalogue/site_settings.hpp"
+#include "engine/progress/progress_sink.hpp"
+#include "engine/records/check_result.hpp"
 #include "engine/update_run/update_environment.hpp"
 
 #include <atomic>
@@ -30,8 +30,8 @@ inline constexpr std::string_view kNewVersionText = "Вийшла нова ве�
 // leaves them, and the next run of the folder removes them. Before its first change the
 // verified-hash cache stops vouching for the files it may replace or remove, so however it ends,
 // the quick check never trusts one of them on an old record.
-Status<RunError> run_update(const CheckResult& check, std::atomic<std::uint64_t>& selected_source,
-                            std::stop_token stop, ProgressSink& progress, const UpdateEnvironment& environment = {});
+Status<RunError> run_update(const CheckResult& check, std::atomic<std::uint64_t>& selected_source, std::stop_token stop,
+                            ProgressSink& progress, const UpdateEnvironment& environment = {});
 
 // Fetches the catalogue again (no whole-request limit, a client of its own) and compares its
 // version with the check's byte for byte: Fatal "Вийшла нова версія клієнта. …" when it differs.

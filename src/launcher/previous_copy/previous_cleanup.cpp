@@ -10,9 +10,9 @@
 #include "platform/files/lock_file.hpp"
 #include "platform/files/temp_file.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <exception>
 #include <thread>
 

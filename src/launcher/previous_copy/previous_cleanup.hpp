@@ -3,8 +3,8 @@
 // the program looks for it and, when there is one, a detached thread deletes it as soon as the
 // old program has let go of the launcher lock, trying again for about 30 seconds.
 
-#include "platform/files/file_faults.hpp"
 #include "common/result/result.hpp"
+#include "platform/files/file_faults.hpp"
 
 #include <chrono>
 #include <cstdint>

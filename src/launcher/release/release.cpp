@@ -35,9 +35,8 @@ bool has_non_hex_digit(std::string_view text) {
 }
 
 Status<> check_release_fields(const Release& release, bool has_pre_release, bool has_build) {
-    const bool valid = !has_pre_release && !has_build && release.size != 0 &&
-                       release.size <= MAX_LAUNCHER_SIZE && release.sha256.size() == kDigestLength &&
-                       !has_non_hex_digit(release.sha256);
+    const bool valid = !has_pre_release && !has_build && release.size != 0 && release.size <= MAX_LAUNCHER_SIZE &&
+                       release.sha256.size() == kDigestLength && !has_non_hex_digit(release.sha256);
     if (!valid) return fail(std::string(kReleaseDataText));
     return done;
 }

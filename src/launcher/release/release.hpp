@@ -12,7 +12,7 @@
 namespace zelvora {
 
 struct Release {
-    std::string version;    // MAJOR.MINOR.PATCH, neither pre-release nor build part
+    std::string version;     // MAJOR.MINOR.PATCH, neither pre-release nor build part
     std::uint64_t size = 0;  // 1 to MAX_LAUNCHER_SIZE
     std::string sha256;      // 64 lower-case hexadecimal digits
     std::string signature;   // 64 bytes in URL-safe base64 without padding (86 characters)

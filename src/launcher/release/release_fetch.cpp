@@ -25,8 +25,7 @@ Result<std::optional<Release>> judge_release_description(std::string_view body, 
 
     // The signature is judged before the version, so an old description with a bad signature
     // is reported as such.
-    if (auto signed_ok = verify_release_signature(*release, trust.signing_key, trust.signature_context);
-        !signed_ok) {
+    if (auto signed_ok = verify_release_signature(*release, trust.signing_key, trust.signature_context); !signed_ok) {
         return fail(std::move(signed_ok).error());
     }
 

@@ -2,9 +2,9 @@
 // Fetches the site's release description, refuses anything malformed or badly signed, and
 // reports a release only when it is newer than the running program.
 
+#include "common/result/result.hpp"
 #include "launcher/release/launcher_site.hpp"
 #include "launcher/release/release.hpp"
-#include "common/result/result.hpp"
 
 #include <optional>
 

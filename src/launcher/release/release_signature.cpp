@@ -12,9 +12,7 @@ namespace {
 constexpr std::size_t kPublicKeySize = 32;
 constexpr std::size_t kSignatureSize = 64;
 
-const unsigned char* bytes_of(std::string_view text) {
-    return reinterpret_cast<const unsigned char*>(text.data());
-}
+const unsigned char* bytes_of(std::string_view text) { return reinterpret_cast<const unsigned char*>(text.data()); }
 
 }  // namespace
 
@@ -38,8 +36,8 @@ bool ed25519_verify(std::string_view public_key, std::string_view message, std::
     if (!context) return false;
     // Ed25519 takes no digest: the whole message goes through one verify call.
     if (EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1) return false;
-    return EVP_DigestVerify(context.get(), bytes_of(signature), signature.size(), bytes_of(message),
-                            message.size()) == 1;
+    return EVP_DigestVerify(context.get(), bytes_of(signature), signature.size(), bytes_of(message), message.size()) ==
+           1;
 }
 
 Status<> require_valid_signature(bool verified) {
@@ -47,8 +45,7 @@ Status<> require_valid_signature(bool verified) {
     return done;
 }
 
-Status<> verify_release_signature(const Release& release, std::string_view signing_key,
-                                  std::string_view context) {
+Status<> verify_release_signature(const Release& release, std::string_view signing_key, std::string_view context) {
     const std::string message = release_signed_message(context, release);
     auto key = decode_base64url(signing_key);
     if (!key) return fail(std::move(key).error());

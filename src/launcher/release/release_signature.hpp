@@ -2,8 +2,8 @@
 // The signature of a release description: the signed message built from the values as read,
 // and its Ed25519 verification (RFC 8032, pure Ed25519) against the built-in public key.
 
-#include "launcher/release/release.hpp"
 #include "common/result/result.hpp"
+#include "launcher/release/release.hpp"
 
 #include <string>
 #include <string_view>
@@ -25,7 +25,6 @@ Status<> require_valid_signature(bool verified);
 
 // Decodes the key and then the signature (strict URL-safe base64; a decoding failure gives
 // the decoder's text) and verifies the release's signed message.
-Status<> verify_release_signature(const Release& release, std::string_view signing_key,
-                                  std::string_view context);
+Status<> verify_release_signature(const Release& release, std::string_view signing_key, std::string_view context);
 
 }  // namespace zelvora

@@ -25,9 +25,7 @@ Status<IoError> rename_in_folder(const std::string& from, const AnchoredPath& to
     return fail(IoError::from_errno(errno));
 }
 
-bool exchange_unsupported(const IoError& error) {
-    return error.os_code() == EINVAL || error.os_code() == ENOSYS;
-}
+bool exchange_unsupported(const IoError& error) { return error.os_code() == EINVAL || error.os_code() == ENOSYS; }
 
 }  // namespace
 

@@ -9,8 +9,8 @@
 // temporary files beside the executable. Elsewhere the executable is renamed to
 // the previous-copy name and the new file moved into its place, with the same roll-back.
 
-#include "platform/files/anchored_path.hpp"
 #include "common/result/result.hpp"
+#include "platform/files/anchored_path.hpp"
 #include "platform/files/temp_file.hpp"
 #include "platform/files/unique_fd.hpp"
 

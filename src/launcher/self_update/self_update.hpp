@@ -3,10 +3,10 @@
 // beside the running one while checking its size and digest, swap the two, start the new one
 // and ask the program to end. Any failure after the swap began puts the old executable back.
 
+#include "common/result/result.hpp"
 #include "launcher/release/launcher_site.hpp"
 #include "launcher/self_update/process_start.hpp"
 #include "platform/files/file_faults.hpp"
-#include "common/result/result.hpp"
 
 #include <filesystem>
 #include <functional>

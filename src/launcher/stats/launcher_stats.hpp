@@ -1,8 +1,8 @@
 #pragma once
 // The launcher_stats command: the site's server statistics as the page's JSON object.
 
-#include "launcher/release/launcher_site.hpp"
 #include "common/result/result.hpp"
+#include "launcher/release/launcher_site.hpp"
 
 #include <cstdint>
 #include <string>

@@ -6,7 +6,8 @@ namespace zelvora {
 namespace {
 
 constexpr JsonField<Stats> kStatsFields[] = {
-    {"players", [](JsonReader& r, Stats& s) { return deserialize_optional_count(r, s.players); }, JsonPresence::optional_key},
+    {"players", [](JsonReader& r, Stats& s) { return deserialize_optional_count(r, s.players); },
+     JsonPresence::optional_key},
     {"accounts", [](JsonReader& r, Stats& s) { return r.read_u64(s.accounts); }},
     {"characters", [](JsonReader& r, Stats& s) { return deserialize_optional_count(r, s.characters); },
      JsonPresence::optional_key},

@@ -23,19 +23,13 @@ GtkMessageType message_type(unsigned style) {
 
 void add_buttons(GtkDialog* dialog, unsigned style) {
     switch (style & 0x0Fu) {
-        case 1:
-            gtk_dialog_add_buttons(dialog, "OK", GTK_RESPONSE_OK, "Cancel", GTK_RESPONSE_CANCEL, nullptr);
-            break;
+        case 1: gtk_dialog_add_buttons(dialog, "OK", GTK_RESPONSE_OK, "Cancel", GTK_RESPONSE_CANCEL, nullptr); break;
         case 3:
             gtk_dialog_add_buttons(dialog, "Yes", GTK_RESPONSE_YES, "No", GTK_RESPONSE_NO, "Cancel",
                                    GTK_RESPONSE_CANCEL, nullptr);
             break;
-        case 4:
-            gtk_dialog_add_buttons(dialog, "Yes", GTK_RESPONSE_YES, "No", GTK_RESPONSE_NO, nullptr);
-            break;
-        default:
-            gtk_dialog_add_buttons(dialog, "OK", GTK_RESPONSE_OK, nullptr);
-            break;
+        case 4: gtk_dialog_add_buttons(dialog, "Yes", GTK_RESPONSE_YES, "No", GTK_RESPONSE_NO, nullptr); break;
+        default: gtk_dialog_add_buttons(dialog, "OK", GTK_RESPONSE_OK, nullptr); break;
     }
 }
 
@@ -48,8 +42,8 @@ bool message_box(std::string_view text, unsigned style, const DialogShownHook& o
     std::fprintf(stderr, "%s\n", message.c_str());
     std::fflush(stderr);
     if (!gtk_init_check(nullptr, nullptr)) return false;
-    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, message_type(style),
-                                               GTK_BUTTONS_NONE, "%s", message.c_str());
+    GtkWidget* dialog =
+        gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, message_type(style), GTK_BUTTONS_NONE, "%s", message.c_str());
     add_buttons(GTK_DIALOG(dialog), style);
     const std::string caption(kMainWindowTitle);
     gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());

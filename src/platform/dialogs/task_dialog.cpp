@@ -18,7 +18,8 @@ struct GFreeDeleter {
 };
 
 std::string escaped(std::string_view text) {
-    const std::unique_ptr<gchar, GFreeDeleter> markup(g_markup_escape_text(text.data(), static_cast<gssize>(text.size())));
+    const std::unique_ptr<gchar, GFreeDeleter> markup(
+        g_markup_escape_text(text.data(), static_cast<gssize>(text.size())));
     return markup.get();
 }
 
@@ -116,9 +117,10 @@ Result<int> show_task_dialog(const TaskDialogContent& content, const DialogShown
 
     GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
     if (content.width > 0) gtk_widget_set_size_request(column, width_in_pixels(dialog, content.width), -1);
-    gtk_box_pack_start(GTK_BOX(column),
-                       wrapped_label("<span size=\"large\" weight=\"bold\">" + escaped(content.main_instruction) + "</span>"),
-                       FALSE, FALSE, 0);
+    gtk_box_pack_start(
+        GTK_BOX(column),
+        wrapped_label("<span size=\"large\" weight=\"bold\">" + escaped(content.main_instruction) + "</span>"), FALSE,
+        FALSE, 0);
     gtk_box_pack_start(GTK_BOX(column), wrapped_label(escaped(content.content)), FALSE, FALSE, 0);
     GtkWidget* default_link = nullptr;
     for (const TaskDialogLink& link : content.links) {
@@ -131,8 +133,8 @@ Result<int> show_task_dialog(const TaskDialogContent& content, const DialogShown
 
     if (!content.footer.empty()) {
         gtk_box_pack_start(GTK_BOX(area), gtk_separator_new(GTK_ORIENTATION_HORIZONTAL), FALSE, FALSE, 0);
-        gtk_box_pack_start(GTK_BOX(area), wrapped_label("<small>" + escaped(content.footer) + "</small>"), FALSE,
-                           FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(area), wrapped_label("<small>" + escaped(content.footer) + "</small>"), FALSE, FALSE,
+                           0);
     }
 
     gtk_widget_show_all(dialog);

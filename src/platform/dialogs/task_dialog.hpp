@@ -2,8 +2,8 @@
 // A task dialog on GTK: a main instruction, a content text, command links stacked under it and
 // a footer, in a modal window with no owner.
 
-#include "platform/dialogs/dialog_shown_hook.hpp"
 #include "common/result/result.hpp"
+#include "platform/dialogs/dialog_shown_hook.hpp"
 
 #include <cstdint>
 #include <span>

@@ -4,14 +4,14 @@
 // so once a folder has been opened, swapping a link in for it or for one of its ancestors
 // cannot redirect the operation.
 
+#include "common/result/result.hpp"
+#include "platform/files/file_faults.hpp"
+#include "platform/files/io_error.hpp"
+#include "platform/files/unique_fd.hpp"
+
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include "platform/files/file_faults.hpp"
-#include "platform/files/io_error.hpp"
-#include "common/result/result.hpp"
-#include "platform/files/unique_fd.hpp"
 
 namespace zelvora {
 

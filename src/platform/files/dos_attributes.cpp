@@ -1,10 +1,10 @@
 #include "platform/files/dos_attributes.hpp"
 
+#include "platform/files/file_attributes.hpp"
+
 #include <sys/xattr.h>
 
 #include <cerrno>
-
-#include "platform/files/file_attributes.hpp"
 
 namespace zelvora {
 

@@ -1,11 +1,11 @@
 #pragma once
 // Reading and writing the attribute bits kept in "user.DOSATTRIB".
 
+#include "common/result/result.hpp"
+#include "platform/files/io_error.hpp"
+
 #include <cstdint>
 #include <string>
-
-#include "platform/files/io_error.hpp"
-#include "common/result/result.hpp"
 
 namespace zelvora {
 

@@ -1,11 +1,11 @@
 #include "platform/files/execute_permission.hpp"
 
+#include "platform/files/file_access.hpp"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-
-#include "platform/files/file_access.hpp"
 
 namespace zelvora {
 namespace {

@@ -3,11 +3,11 @@
 // gets under the umask (read and write, never execute), but the kernel starts only a file that
 // is marked executable.
 
-#include <sys/types.h>
-
+#include "common/result/result.hpp"
 #include "platform/files/anchored_path.hpp"
 #include "platform/files/io_error.hpp"
-#include "common/result/result.hpp"
+
+#include <sys/types.h>
 
 namespace zelvora {
 

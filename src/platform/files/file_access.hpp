@@ -1,18 +1,18 @@
 #pragma once
 // Opening, writing and deleting regular files, through an anchored path where there is one.
 
+#include "common/result/result.hpp"
+#include "platform/files/anchored_path.hpp"
+#include "platform/files/io_error.hpp"
+#include "platform/files/unique_fd.hpp"
+
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string_view>
-
-#include <sys/types.h>
-
-#include "platform/files/anchored_path.hpp"
-#include "platform/files/io_error.hpp"
-#include "common/result/result.hpp"
-#include "platform/files/unique_fd.hpp"
 
 namespace zelvora {
 

@@ -1,5 +1,8 @@
 #include "platform/files/file_metadata.hpp"
 
+#include "platform/files/dos_attributes.hpp"
+#include "platform/files/file_attributes.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -8,17 +11,14 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "platform/files/dos_attributes.hpp"
-#include "platform/files/file_attributes.hpp"
-
 namespace zelvora {
 
 namespace {
 
 std::chrono::system_clock::time_point to_time_point(const struct statx_timestamp& stamp) {
     // Anyone can stamp a file with a year like 2300; keep the conversion to nanoseconds in range.
-    constexpr std::int64_t kLimit = std::chrono::duration_cast<std::chrono::seconds>(
-                                        std::chrono::system_clock::duration::max()).count() - 1;
+    constexpr std::int64_t kLimit =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::duration::max()).count() - 1;
     const std::int64_t seconds = std::clamp<std::int64_t>(stamp.tv_sec, -kLimit, kLimit);
     auto since_epoch = std::chrono::seconds(seconds) + std::chrono::nanoseconds(stamp.tv_nsec);
     return std::chrono::system_clock::time_point(
@@ -44,8 +44,8 @@ std::uint32_t attributes_of(FileKind kind, std::uint32_t stored) {
 
 Result<FileMetadata, IoError> metadata_at(int dirfd, const std::string& name) {
     struct statx info {};
-    if (::statx(dirfd, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME,
-                &info) != 0) {
+    if (::statx(dirfd, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME, &info) !=
+        0) {
         return fail(IoError::from_errno(errno));
     }
     FileMetadata result;

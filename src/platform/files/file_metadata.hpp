@@ -1,6 +1,10 @@
 #pragma once
 // Metadata of a path read without following a link.
 
+#include "common/result/result.hpp"
+#include "platform/files/anchored_path.hpp"
+#include "platform/files/io_error.hpp"
+
 #include <sys/types.h>
 
 #include <chrono>
@@ -8,10 +12,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-
-#include "platform/files/anchored_path.hpp"
-#include "platform/files/io_error.hpp"
-#include "common/result/result.hpp"
 
 namespace zelvora {
 

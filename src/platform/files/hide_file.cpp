@@ -1,15 +1,15 @@
 #include "platform/files/hide_file.hpp"
 
+#include "platform/files/dos_attributes.hpp"
+#include "platform/files/file_attributes.hpp"
+#include "platform/files/file_metadata.hpp"
+#include "platform/files/unique_fd.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-
-#include "platform/files/dos_attributes.hpp"
-#include "platform/files/file_attributes.hpp"
-#include "platform/files/file_metadata.hpp"
-#include "platform/files/unique_fd.hpp"
 
 namespace zelvora {
 

@@ -1,11 +1,11 @@
 #pragma once
 // Adding the hidden attribute to a regular file while keeping its other attributes.
 
-#include <filesystem>
-
+#include "common/result/result.hpp"
 #include "platform/files/anchored_path.hpp"
 #include "platform/files/io_error.hpp"
-#include "common/result/result.hpp"
+
+#include <filesystem>
 
 namespace zelvora {
 

@@ -10,17 +10,13 @@ namespace {
 IoErrorKind classify(int code) {
     switch (code) {
         case ENOENT:
-        case ENOTDIR:
-            return IoErrorKind::NotFound;
+        case ENOTDIR: return IoErrorKind::NotFound;
         case EACCES:
         case EPERM:
         case EBUSY:
-        case ETXTBSY:
-            return IoErrorKind::InUseOrDenied;
-        case EEXIST:
-            return IoErrorKind::AlreadyExists;
-        default:
-            return IoErrorKind::Other;
+        case ETXTBSY: return IoErrorKind::InUseOrDenied;
+        case EEXIST: return IoErrorKind::AlreadyExists;
+        default: return IoErrorKind::Other;
     }
 }
 

@@ -3,13 +3,13 @@
 // deleted by its holder on release. A holder that dies leaves an unheld file behind, which
 // the next open takes over and remove_unheld_lock deletes.
 
-#include <filesystem>
-#include <string>
-
+#include "common/result/result.hpp"
 #include "platform/files/anchored_path.hpp"
 #include "platform/files/io_error.hpp"
-#include "common/result/result.hpp"
 #include "platform/files/unique_fd.hpp"
+
+#include <filesystem>
+#include <string>
 
 namespace zelvora {
 

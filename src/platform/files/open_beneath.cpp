@@ -41,10 +41,8 @@ bool one_call_open_unavailable(const IoError& error) {
         case ENOSYS:
         case EPERM:
         case EINVAL:
-        case E2BIG:
-            return true;
-        default:
-            return false;
+        case E2BIG: return true;
+        default: return false;
     }
 }
 

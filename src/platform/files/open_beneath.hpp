@@ -4,12 +4,12 @@
 // and any way out of the folder. It does in one call what walking the path one component at a
 // time through descriptors does.
 
-#include <string>
-
+#include "common/result/result.hpp"
 #include "platform/files/file_access.hpp"
 #include "platform/files/io_error.hpp"
-#include "common/result/result.hpp"
 #include "platform/files/unique_fd.hpp"
+
+#include <string>
 
 namespace zelvora {
 

@@ -1,5 +1,8 @@
 #include "platform/files/temp_file.hpp"
 
+#include "platform/files/dos_attributes.hpp"
+#include "platform/files/file_access.hpp"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -8,9 +11,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-
-#include "platform/files/dos_attributes.hpp"
-#include "platform/files/file_access.hpp"
 
 namespace zelvora {
 

@@ -2,16 +2,16 @@
 // A named temporary file (".tmp" + six random characters) beside its target, deleted when
 // dropped unless it was moved into place.
 
+#include "common/result/result.hpp"
+#include "platform/files/anchored_path.hpp"
+#include "platform/files/io_error.hpp"
+#include "platform/files/unique_fd.hpp"
+
 #include <sys/types.h>
 
 #include <cstddef>
 #include <string>
 #include <string_view>
-
-#include "platform/files/anchored_path.hpp"
-#include "platform/files/io_error.hpp"
-#include "common/result/result.hpp"
-#include "platform/files/unique_fd.hpp"
 
 namespace zelvora {
 

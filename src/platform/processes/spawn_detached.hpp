@@ -1,8 +1,8 @@
 #pragma once
 // Starting a program that this process does not wait for.
 
-#include "platform/files/io_error.hpp"
 #include "common/result/result.hpp"
+#include "platform/files/io_error.hpp"
 
 #include <filesystem>
 

@@ -20,8 +20,8 @@ Result<BridgeMessage> parse_bridge_message(std::string_view text) {
     const Json* kind = member(message, "kind");
     const Json* name = member(message, "name");
     const Json* args = member(message, "args");
-    if (origin == nullptr || !origin->is_string() || kind == nullptr || !kind->is_string() ||
-        name == nullptr || !name->is_string() || args == nullptr || !args->is_string()) {
+    if (origin == nullptr || !origin->is_string() || kind == nullptr || !kind->is_string() || name == nullptr ||
+        !name->is_string() || args == nullptr || !args->is_string()) {
         return fail(std::string(kMalformedBridgeMessageText));
     }
 
@@ -60,14 +60,12 @@ void ListenerRegistry::remove(const std::string& event, std::uint64_t id) {
     if (it->second.empty()) listeners_.erase(it);
 }
 
-bool ListenerRegistry::has_listener(std::string_view event) const {
-    return listeners_.find(event) != listeners_.end();
-}
+bool ListenerRegistry::has_listener(std::string_view event) const { return listeners_.find(event) != listeners_.end(); }
 
 bool shell_operation_granted(const PagePermissions& permissions, std::string_view operation,
                              std::string_view window_label) {
-    const bool offered = operation == kListenOperation || operation == kUnlistenOperation ||
-                         operation == kStartDraggingOperation;
+    const bool offered =
+        operation == kListenOperation || operation == kUnlistenOperation || operation == kStartDraggingOperation;
     // Called only for the page of our own origin, which is the shell's local content.
     return offered && page_may_call(permissions, operation, window_label, true);
 }
@@ -76,8 +74,8 @@ Result<ListenerArgs> parse_listener_args(const Json& args) {
     if (!args.is_object()) return fail("listener arguments must be an object");
     const Json* event = member(args, "event");
     const Json* id = member(args, "id");
-    const bool whole_id = id != nullptr && id->is_number_integer() &&
-                          (id->is_number_unsigned() || id->get<std::int64_t>() >= 0);
+    const bool whole_id =
+        id != nullptr && id->is_number_integer() && (id->is_number_unsigned() || id->get<std::int64_t>() >= 0);
     if (event == nullptr || !event->is_string() || !whole_id) {
         return fail("listener arguments need an event name and an id");
     }

@@ -3,8 +3,8 @@
 // arrive as one JSON text each; answers leave as an envelope text that the script unpacks into
 // a resolved value or a rejection with the error text.
 
-#include "config/app_config/app_config.hpp"
 #include "common/result/result.hpp"
+#include "config/app_config/app_config.hpp"
 
 #include <nlohmann/json.hpp>
 

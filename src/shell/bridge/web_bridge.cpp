@@ -18,8 +18,8 @@ struct WebBridgeCore {
         g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
         g_variant_builder_add(&arguments, "{sv}", "event", g_variant_new_string(event.c_str()));
         g_variant_builder_add(&arguments, "{sv}", "payload", g_variant_new_string(payload.c_str()));
-        const std::string body = "window[" + nlohmann::json(std::string(kBridgeDeliverFunction)).dump() +
-                                 "](event, payload);";
+        const std::string body =
+            "window[" + nlohmann::json(std::string(kBridgeDeliverFunction)).dump() + "](event, payload);";
         webkit_web_view_call_async_javascript_function(
             web_view, body.c_str(), static_cast<gssize>(body.size()), g_variant_builder_end(&arguments),
             std::string(kBridgeWorldName).c_str(), nullptr, nullptr, nullptr, nullptr);
@@ -85,10 +85,10 @@ public:
         : poster_(std::move(poster)), core_(std::move(core)) {}
 
     void emit(std::string_view event, std::string json_payload) override {
-        poster_.post([core = core_, event = page_text(std::string(event)),
-                      payload = page_text(std::move(json_payload))] {
-            if (auto alive = core.lock()) alive->deliver(event, payload);
-        });
+        poster_.post(
+            [core = core_, event = page_text(std::string(event)), payload = page_text(std::move(json_payload))] {
+                if (auto alive = core.lock()) alive->deliver(event, payload);
+            });
     }
 
 private:
@@ -98,15 +98,14 @@ private:
 
 // `host_pattern` is "scheme://host/*": the patterns of user scripts have no port, so the port
 // is checked natively on every call.
-void add_user_script(WebKitUserContentManager* content, const std::string& source,
-                     const char* world, const std::string& host_pattern) {
+void add_user_script(WebKitUserContentManager* content, const std::string& source, const char* world,
+                     const std::string& host_pattern) {
     const std::string& pattern = host_pattern;
     const char* allow[] = {pattern.c_str(), nullptr};
     WebKitUserScript* script =
         world != nullptr
             ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
-                                               allow, nullptr)
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, allow, nullptr)
             : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
     webkit_user_content_manager_add_script(content, script);
@@ -116,10 +115,9 @@ void add_user_script(WebKitUserContentManager* content, const std::string& sourc
 std::string url_pattern_without_port(const std::string& origin) {
     const std::size_t scheme_end = origin.find("://");
     const std::size_t port = origin.rfind(':');
-    const std::string host_part =
-        port != std::string::npos && scheme_end != std::string::npos && port > scheme_end + 2
-            ? origin.substr(0, port)
-            : origin;
+    const std::string host_part = port != std::string::npos && scheme_end != std::string::npos && port > scheme_end + 2
+                                      ? origin.substr(0, port)
+                                      : origin;
     return host_part + "/*";
 }
 
@@ -130,9 +128,8 @@ bool is_own_url(std::string_view origin, std::string_view url) {
     return url.size() == origin.size() || url[origin.size()] == '/';
 }
 
-Result<std::unique_ptr<WebBridge>> WebBridge::attach(WebKitUserContentManager* content,
-                                                     GtkAppWindow& window, Settings settings,
-                                                     CommandHandler commands, MainQueue& queue) {
+Result<std::unique_ptr<WebBridge>> WebBridge::attach(WebKitUserContentManager* content, GtkAppWindow& window,
+                                                     Settings settings, CommandHandler commands, MainQueue& queue) {
     std::unique_ptr<WebBridge> self(new WebBridge());
     self->content_ = WEBKIT_USER_CONTENT_MANAGER(g_object_ref(content));
     self->window_ = &window;
@@ -145,15 +142,15 @@ Result<std::unique_ptr<WebBridge>> WebBridge::attach(WebKitUserContentManager* c
 
     const std::string world(kBridgeWorldName);
     const std::string handler(kBridgeHandlerName);
-    if (!webkit_user_content_manager_register_script_message_handler_with_reply(
-            content, handler.c_str(), world.c_str())) {
+    if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, handler.c_str(),
+                                                                                world.c_str())) {
         return fail("cannot register the page's message handler");
     }
     const std::string signal = "script-message-with-reply-received::" + handler;
-    self->message_handler_ = g_signal_connect(content, signal.c_str(),
-                                              G_CALLBACK(&WebBridge::message_received), self.get());
-    self->load_handler_ = g_signal_connect(window.web_view(), "load-changed",
-                                           G_CALLBACK(&WebBridge::load_changed), self.get());
+    self->message_handler_ =
+        g_signal_connect(content, signal.c_str(), G_CALLBACK(&WebBridge::message_received), self.get());
+    self->load_handler_ =
+        g_signal_connect(window.web_view(), "load-changed", G_CALLBACK(&WebBridge::load_changed), self.get());
 
     const std::string pattern = url_pattern_without_port(self->settings_.origin);
     add_user_script(content, isolated_bridge_script(), world.c_str(), pattern);
@@ -175,8 +172,8 @@ WebBridge::~WebBridge() {
     g_object_unref(content_);
 }
 
-int WebBridge::message_received(WebKitUserContentManager*, JSCValue* value,
-                                WebKitScriptMessageReply* reply, void* self) {
+int WebBridge::message_received(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                void* self) {
     static_cast<WebBridge*>(self)->receive(value, reply);
     return TRUE;
 }
@@ -224,16 +221,17 @@ void WebBridge::receive(JSCValue* value, WebKitScriptMessageReply* reply) {
     commands_(std::move(call));
 }
 
-void WebBridge::run_shell_operation(const BridgeMessage& message,
-                                    const std::shared_ptr<CommandReply>& reply) {
+void WebBridge::run_shell_operation(const BridgeMessage& message, const std::shared_ptr<CommandReply>& reply) {
     if (!shell_operation_granted(settings_.permissions, message.name, settings_.window_label)) {
         reply->reject("the page may not call the shell operation " + message.name);
         return;
     }
     if (message.name == kStartDraggingOperation) {
         auto started = window_->start_dragging();
-        if (started) reply->resolve("null");
-        else reply->reject(started.error());
+        if (started)
+            reply->resolve("null");
+        else
+            reply->reject(started.error());
         return;
     }
     auto args = parse_listener_args(message.args);
@@ -241,8 +239,10 @@ void WebBridge::run_shell_operation(const BridgeMessage& message,
         reply->reject(args.error());
         return;
     }
-    if (message.name == kListenOperation) core_->listeners.add(args->event, args->id);
-    else core_->listeners.remove(args->event, args->id);
+    if (message.name == kListenOperation)
+        core_->listeners.add(args->event, args->id);
+    else
+        core_->listeners.remove(args->event, args->id);
     reply->resolve("null");
 }
 

@@ -5,8 +5,8 @@
 // events back through the main-thread queue, in the order they were produced.
 
 #include "config/app_config/app_config.hpp"
-#include "shell/interfaces/shell_interfaces.hpp"
 #include "shell/bridge/bridge_protocol.hpp"
+#include "shell/interfaces/shell_interfaces.hpp"
 #include "shell/window/gtk_app_window.hpp"
 #include "shell/window/main_queue.hpp"
 
@@ -41,9 +41,8 @@ public:
 
     // Registers the message handler and adds both user scripts to `content`, limited to the
     // top frame of `settings.origin`.
-    static Result<std::unique_ptr<WebBridge>> attach(WebKitUserContentManager* content,
-                                                     GtkAppWindow& window, Settings settings,
-                                                     CommandHandler commands, MainQueue& queue);
+    static Result<std::unique_ptr<WebBridge>> attach(WebKitUserContentManager* content, GtkAppWindow& window,
+                                                     Settings settings, CommandHandler commands, MainQueue& queue);
     ~WebBridge();
     WebBridge(const WebBridge&) = delete;
     WebBridge& operator=(const WebBridge&) = delete;
@@ -53,8 +52,8 @@ public:
 
 private:
     WebBridge() = default;
-    static int message_received(WebKitUserContentManager* content, JSCValue* value,
-                                WebKitScriptMessageReply* reply, void* self);
+    static int message_received(WebKitUserContentManager* content, JSCValue* value, WebKitScriptMessageReply* reply,
+                                void* self);
     static void load_changed(void* web_view, int event, void* self);
     void receive(JSCValue* value, WebKitScriptMessageReply* reply);
     void run_shell_operation(const BridgeMessage& message, const std::shared_ptr<CommandReply>& reply);

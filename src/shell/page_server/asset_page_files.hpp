@@ -14,8 +14,7 @@ namespace zelvora {
 class AssetPageFiles final : public PageFiles {
 public:
     // `base_policy` is the configured policy; HTML answers carry it with the table's hashes.
-    AssetPageFiles(const AssetTable& table, std::string base_policy,
-                   std::size_t cache_budget = kDecodedFileBudget)
+    AssetPageFiles(const AssetTable& table, std::string base_policy, std::size_t cache_budget = kDecodedFileBudget)
         : table_(table), base_policy_(std::move(base_policy)), cache_(cache_budget) {}
 
     std::optional<ServedFile> open(std::string_view url_path) override;

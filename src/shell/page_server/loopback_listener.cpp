@@ -1,6 +1,7 @@
 #include "shell/page_server/loopback_listener.hpp"
 
 #include <libsoup/soup.h>
+
 #include <sys/socket.h>
 
 namespace zelvora {
@@ -8,9 +9,9 @@ namespace zelvora {
 // One accepted connection, from its accept until the server lets its stream go.
 struct LoopbackListener::Connection {
     LoopbackListener* owner;
-    GObject* stream;    // not held: the server holds it, and tells us when it goes
-    GSocket* socket;    // held, so that a late deadline can still shut it down
-    std::string peer;   // "address:port" of the client
+    GObject* stream;   // not held: the server holds it, and tells us when it goes
+    GSocket* socket;   // held, so that a late deadline can still shut it down
+    std::string peer;  // "address:port" of the client
     GSource* deadline = nullptr;
 
     void disarm() {
@@ -84,8 +85,7 @@ LoopbackListener::LoopbackListener(SoupServer* server, GMainContext* context, co
     : server_(server), context_(context), limits_(limits) {}
 
 Result<std::unique_ptr<LoopbackListener>> LoopbackListener::listen(SoupServer* server, GMainContext* context,
-                                                                   std::uint16_t port,
-                                                                   const ConnectionLimits& limits) {
+                                                                   std::uint16_t port, const ConnectionLimits& limits) {
     std::unique_ptr<LoopbackListener> self(new LoopbackListener(server, context, limits));
     GError* error = nullptr;
     self->socket_ = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, &error);

@@ -48,8 +48,7 @@ void write_answer(SoupServerMessage* msg, const HttpAnswer& answer) {
     if (answer.send_body) {
         if (answer.length > 0 && answer.body) {
             // The answer shares the decoded file; nothing is copied.
-            GBytes* bytes = g_bytes_new_with_free_func(answer.body->data() + answer.offset,
-                                                       answer.length, release_file,
+            GBytes* bytes = g_bytes_new_with_free_func(answer.body->data() + answer.offset, answer.length, release_file,
                                                        new FileBytes(answer.body));
             soup_message_body_append_bytes(soup_server_message_get_response_body(msg), bytes);
             g_bytes_unref(bytes);
@@ -72,8 +71,7 @@ std::optional<std::string> target_authority(SoupServerMessage* msg) {
 }  // namespace
 
 Result<std::unique_ptr<LoopbackServer>> LoopbackServer::start(std::unique_ptr<PageFiles> files,
-                                                              std::uint16_t preferred_port,
-                                                              RequestObserver observer,
+                                                              std::uint16_t preferred_port, RequestObserver observer,
                                                               ConnectionLimits limits) {
     std::unique_ptr<LoopbackServer> self(new LoopbackServer());
     self->context_ = g_main_context_new();
@@ -84,10 +82,8 @@ Result<std::unique_ptr<LoopbackServer>> LoopbackServer::start(std::unique_ptr<Pa
     // Everything the server attaches while it is set up goes to the server thread's context.
     g_main_context_push_thread_default(self->context_);
     // raw-paths: the path reaches the asset lookup still encoded, so it is decoded once there.
-    self->server_ = SOUP_SERVER(g_object_new(SOUP_TYPE_SERVER, "raw-paths", TRUE, "server-header",
-                                             nullptr, nullptr));
-    soup_server_add_handler(self->server_, nullptr,
-                            reinterpret_cast<SoupServerCallback>(&LoopbackServer::handle),
+    self->server_ = SOUP_SERVER(g_object_new(SOUP_TYPE_SERVER, "raw-paths", TRUE, "server-header", nullptr, nullptr));
+    soup_server_add_handler(self->server_, nullptr, reinterpret_cast<SoupServerCallback>(&LoopbackServer::handle),
                             self.get(), nullptr);
     auto listener = LoopbackListener::listen(self->server_, self->context_, preferred_port, limits);
     if (!listener && preferred_port != 0) listener = LoopbackListener::listen(self->server_, self->context_, 0, limits);
@@ -109,10 +105,13 @@ Result<std::unique_ptr<LoopbackServer>> LoopbackServer::start(std::unique_ptr<Pa
 
 LoopbackServer::~LoopbackServer() {
     if (thread_.joinable()) {
-        g_main_context_invoke(context_, +[](gpointer loop) {
-            g_main_loop_quit(static_cast<GMainLoop*>(loop));
-            return G_SOURCE_REMOVE;
-        }, loop_);
+        g_main_context_invoke(
+            context_,
+            +[](gpointer loop) {
+                g_main_loop_quit(static_cast<GMainLoop*>(loop));
+                return G_SOURCE_REMOVE;
+            },
+            loop_);
         thread_.join();
     }
     // Nothing runs the server's context any more: the files still being opened are dropped

@@ -35,10 +35,8 @@ using RequestObserver = std::function<void(std::string_view url_path, unsigned s
 class LoopbackServer {
 public:
     // Listens and starts serving; `preferred_port` 0 means any free port.
-    static Result<std::unique_ptr<LoopbackServer>> start(std::unique_ptr<PageFiles> files,
-                                                         std::uint16_t preferred_port,
-                                                         RequestObserver observer = {},
-                                                         ConnectionLimits limits = {});
+    static Result<std::unique_ptr<LoopbackServer>> start(std::unique_ptr<PageFiles> files, std::uint16_t preferred_port,
+                                                         RequestObserver observer = {}, ConnectionLimits limits = {});
     // Stops serving; connections still open are closed.
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;

@@ -33,14 +33,13 @@ std::optional<std::string> owned_text(const std::optional<Text>& text) {
 }  // namespace
 
 OwnedPageRequest OwnedPageRequest::copy_of(const PageRequest& request) {
-    return OwnedPageRequest{std::string(request.method), owned_text(request.host),
+    return OwnedPageRequest{std::string(request.method),   owned_text(request.host),
                             std::string(request.url_path), owned_text(request.range),
-                            request.has_if_range, owned_text(request.target_authority)};
+                            request.has_if_range,          owned_text(request.target_authority)};
 }
 
 PageRequest OwnedPageRequest::view() const {
-    return PageRequest{method, text_view(host), url_path, text_view(range), has_if_range,
-                       text_view(target_authority)};
+    return PageRequest{method, text_view(host), url_path, text_view(range), has_if_range, text_view(target_authority)};
 }
 
 std::optional<HttpAnswer> refuse_page_request(const PageRequest& request, std::string_view own_host) {
@@ -59,8 +58,7 @@ std::optional<HttpAnswer> refuse_page_request(const PageRequest& request, std::s
     return std::nullopt;
 }
 
-HttpAnswer answer_page_request(const PageRequest& request, std::string_view own_host,
-                               PageFiles& files) {
+HttpAnswer answer_page_request(const PageRequest& request, std::string_view own_host, PageFiles& files) {
     if (auto refused = refuse_page_request(request, own_host)) return std::move(*refused);
     return answer_with_file(request, files.open(request.url_path));
 }
@@ -84,9 +82,7 @@ HttpAnswer answer_with_file(const PageRequest& request, std::optional<ServedFile
     const std::uint64_t size = file->bytes->size();
     // Ranges apply to GET only; an If-Range validator is never matched since no validator is
     // ever sent, so such a request gets the whole file.
-    const auto range = head || request.has_if_range
-                           ? RangeRequest{}
-                           : parse_range_header(request.range, size);
+    const auto range = head || request.has_if_range ? RangeRequest{} : parse_range_header(request.range, size);
     switch (range.kind) {
         case RangeRequest::Kind::Whole:
             answer.status = 200;
@@ -98,9 +94,8 @@ HttpAnswer answer_with_file(const PageRequest& request, std::optional<ServedFile
             answer.offset = range.range.first;
             answer.length = range.range.length;
             const std::uint64_t last = range.range.first + range.range.length - 1;
-            answer.headers.emplace_back("Content-Range", "bytes " + std::to_string(range.range.first) +
-                                                             "-" + std::to_string(last) + "/" +
-                                                             std::to_string(size));
+            answer.headers.emplace_back("Content-Range", "bytes " + std::to_string(range.range.first) + "-" +
+                                                             std::to_string(last) + "/" + std::to_string(size));
             break;
         }
         case RangeRequest::Kind::Unsatisfiable: {

@@ -67,8 +67,7 @@ struct HttpAnswer {
 // `own_host` is the one Host value the server accepts, "127.0.0.1:PORT": any other name (a
 // rebound DNS name, another port) is refused, so no other site can read the page through us.
 // The same holds for the authority of an absolute request target.
-HttpAnswer answer_page_request(const PageRequest& request, std::string_view own_host,
-                               PageFiles& files);
+HttpAnswer answer_page_request(const PageRequest& request, std::string_view own_host, PageFiles& files);
 
 // The two halves of answer_page_request, for a server that opens files elsewhere: the refusal
 // of a request that may not read any file (another host, another method), or nothing; then the

@@ -45,33 +45,29 @@ struct PolicyContext {
 
 // Only our own origin may be shown: links, scripts, dropped files (which would open as
 // file: URLs) and redirects elsewhere are refused, and so is every new window.
-gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                       gpointer data) {
+gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
     const auto* policy = static_cast<const PolicyContext*>(data);
     switch (type) {
         case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
-            WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-                WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            WebKitNavigationAction* action =
+                webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
             const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-            if (uri != nullptr && is_own_url(policy->origin, uri)) webkit_policy_decision_use(decision);
-            else webkit_policy_decision_ignore(decision);
+            if (uri != nullptr && is_own_url(policy->origin, uri))
+                webkit_policy_decision_use(decision);
+            else
+                webkit_policy_decision_ignore(decision);
             return TRUE;
         }
-        case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
-            webkit_policy_decision_ignore(decision);
-            return TRUE;
+        case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: webkit_policy_decision_ignore(decision); return TRUE;
         case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
             // What the view cannot show would become a download.
-            if (webkit_response_policy_decision_is_mime_type_supported(
-                    WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+            if (webkit_response_policy_decision_is_mime_type_supported(WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
                 webkit_policy_decision_use(decision);
             } else {
                 webkit_policy_decision_ignore(decision);
             }
             return TRUE;
-        default:
-            webkit_policy_decision_ignore(decision);
-            return TRUE;
+        default: webkit_policy_decision_ignore(decision); return TRUE;
     }
 }
 
@@ -84,13 +80,9 @@ gboolean refuse_permission(WebKitWebView*, WebKitPermissionRequest* request, gpo
     return TRUE;
 }
 
-gboolean no_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
-    return TRUE;
-}
+gboolean no_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) { return TRUE; }
 
-void cancel_download(WebKitWebContext*, WebKitDownload* download, gpointer) {
-    webkit_download_cancel(download);
-}
+void cancel_download(WebKitWebContext*, WebKitDownload* download, gpointer) { webkit_download_cancel(download); }
 
 void web_process_ended(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
     auto* window = static_cast<int*>(data);
@@ -101,15 +93,10 @@ void web_process_ended(WebKitWebView* view, WebKitWebProcessTerminationReason, g
 
 WebKitSettings* page_settings() {
     return webkit_settings_new_with_settings(
-        "enable-developer-extras", FALSE,
-        "javascript-can-open-windows-automatically", FALSE,
-        "allow-file-access-from-file-urls", FALSE,
-        "allow-universal-access-from-file-urls", FALSE,
-        "allow-modal-dialogs", FALSE,
-        "enable-back-forward-navigation-gestures", FALSE,
-        "enable-write-console-messages-to-stdout", FALSE,
-        "media-playback-requires-user-gesture", FALSE,
-        nullptr);
+        "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically", FALSE,
+        "allow-file-access-from-file-urls", FALSE, "allow-universal-access-from-file-urls", FALSE,
+        "allow-modal-dialogs", FALSE, "enable-back-forward-navigation-gestures", FALSE,
+        "enable-write-console-messages-to-stdout", FALSE, "media-playback-requires-user-gesture", FALSE, nullptr);
 }
 
 // Kept under the data folder so the page's storage (its language choice) survives. A data folder
@@ -121,8 +108,7 @@ WebKitWebContext* new_web_context(bool incognito, const Result<std::filesystem::
     } else {
         const auto storage = *data_folder / "webview";
         data = webkit_website_data_manager_new("base-data-directory", (storage / "data").c_str(),
-                                               "base-cache-directory", (storage / "cache").c_str(),
-                                               nullptr);
+                                               "base-cache-directory", (storage / "cache").c_str(), nullptr);
     }
     WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
@@ -136,15 +122,12 @@ WebKitWebContext* new_web_context(bool incognito, const Result<std::filesystem::
 WebKitWebView* new_page_view(void* web_context, WebKitUserContentManager* content, const std::string& origin,
                              int* reloads_after_crash) {
     WebKitSettings* web_settings = page_settings();
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
-                                              "web-context", web_context,
-                                              "user-content-manager", content,
-                                              "settings", web_settings,
-                                              nullptr));
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
+                                              content, "settings", web_settings, nullptr));
     g_object_unref(web_settings);
 
-    g_signal_connect_data(view, "decide-policy", G_CALLBACK(decide_policy),
-                          new PolicyContext{origin}, free_policy, GConnectFlags(0));
+    g_signal_connect_data(view, "decide-policy", G_CALLBACK(decide_policy), new PolicyContext{origin}, free_policy,
+                          GConnectFlags(0));
     g_signal_connect(view, "create", G_CALLBACK(refuse_new_view), nullptr);
     g_signal_connect(view, "permission-request", G_CALLBACK(refuse_permission), nullptr);
     g_signal_connect(view, "context-menu", G_CALLBACK(no_context_menu), nullptr);
@@ -189,8 +172,7 @@ void start_page(WebKitWebView* view, GtkWindow* window, const std::string& page_
 
 }  // namespace
 
-Result<std::unique_ptr<Shell>> Shell::build(const AppContext& context, ShellHooks hooks,
-                                            ShellOptions options) {
+Result<std::unique_ptr<Shell>> Shell::build(const AppContext& context, ShellHooks hooks, ShellOptions options) {
     if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
 
     std::unique_ptr<Shell> shell(new Shell());
@@ -202,8 +184,7 @@ Result<std::unique_ptr<Shell>> Shell::build(const AppContext& context, ShellHook
 
     std::unique_ptr<PageFiles> files = std::move(options.page_files);
     if (!files) files = std::make_unique<AssetPageFiles>(context.assets, context.config.csp);
-    auto server = LoopbackServer::start(std::move(files), options.preferred_port,
-                                        std::move(options.request_observer));
+    auto server = LoopbackServer::start(std::move(files), options.preferred_port, std::move(options.request_observer));
     if (!server) return fail(server.error());
     shell->server_ = std::move(*server);
 

@@ -4,12 +4,12 @@
 // runs the setup hook and then the event loop.
 
 #include "config/app_config/app_config.hpp"
-#include "shell/interfaces/shell_interfaces.hpp"
+#include "shell/bridge/web_bridge.hpp"
 #include "shell/interfaces/folder_picker.hpp"
+#include "shell/interfaces/shell_interfaces.hpp"
 #include "shell/page_server/loopback_server.hpp"
 #include "shell/window/exit_requester.hpp"
 #include "shell/window/main_queue.hpp"
-#include "shell/bridge/web_bridge.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -39,15 +39,14 @@ class Shell {
 public:
     // Fails with a text when the display cannot be opened, the page cannot be served or a
     // window cannot be made.
-    static Result<std::unique_ptr<Shell>> build(const AppContext& context, ShellHooks hooks,
-                                                ShellOptions options = {});
+    static Result<std::unique_ptr<Shell>> build(const AppContext& context, ShellHooks hooks, ShellOptions options = {});
     ~Shell();
     Shell(const Shell&) = delete;
     Shell& operator=(const Shell&) = delete;
 
     // Runs the setup hook, then the event loop until the last window has closed or exit is
-    // requested (the pages start loading when the shell is built). Gives the exit code; a failed setup hook gives 1 after
-    // writing its text to standard error.
+    // requested (the pages start loading when the shell is built). Gives the exit code; a failed setup hook gives 1
+    // after writing its text to standard error.
     int run();
 
     // Ends the event loop with `code`; only while the shell exists.

@@ -3,7 +3,6 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-
 namespace zelvora {
 namespace {
 
@@ -19,8 +18,7 @@ GdkDevice* pointer_device(GtkWidget* widget) {
 }  // namespace
 
 GtkAppWindow::GtkAppWindow(GtkWindow* window, WebKitWebView* web_view)
-    : window_(GTK_WINDOW(g_object_ref(window))),
-      web_view_(WEBKIT_WEB_VIEW(g_object_ref(web_view))) {}
+    : window_(GTK_WINDOW(g_object_ref(window))), web_view_(WEBKIT_WEB_VIEW(g_object_ref(web_view))) {}
 
 GtkAppWindow::~GtkAppWindow() {
     // A destroyed window has already dropped its handlers.
@@ -80,8 +78,8 @@ Status<> GtkAppWindow::set_zoom(double zoom) {
 void GtkAppWindow::on_scale_factor_changed(std::function<void(double)> listener) {
     scale_listeners_.push_back(std::move(listener));
     if (scale_handler_ == 0) {
-        scale_handler_ = g_signal_connect(window_, "notify::scale-factor",
-                                          G_CALLBACK(&GtkAppWindow::scale_factor_notified), this);
+        scale_handler_ =
+            g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(&GtkAppWindow::scale_factor_notified), this);
     }
 }
 

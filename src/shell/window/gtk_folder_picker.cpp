@@ -50,8 +50,10 @@ Answer chosen_folder(GtkFileChooser* chooser) {
 
 void dialog_answered(GtkDialog* dialog, gint response, gpointer data) {
     auto& answer = *static_cast<SharedAnswer*>(data);
-    if (response == GTK_RESPONSE_ACCEPT) answer->settle(chosen_folder(GTK_FILE_CHOOSER(dialog)));
-    else answer->settle(std::optional<std::filesystem::path>());
+    if (response == GTK_RESPONSE_ACCEPT)
+        answer->settle(chosen_folder(GTK_FILE_CHOOSER(dialog)));
+    else
+        answer->settle(std::optional<std::filesystem::path>());
     gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
@@ -60,9 +62,8 @@ void release_answer(gpointer data, GClosure*) { delete static_cast<SharedAnswer*
 // On the main thread: the dialog with GTK's defaults, answered through its "response" signal so
 // the event loop keeps running while it is open.
 void show_dialog(const SharedAnswer& answer) {
-    GtkWidget* dialog = gtk_file_chooser_dialog_new(nullptr, nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
-                                                    "_Cancel", GTK_RESPONSE_CANCEL, "_Select", GTK_RESPONSE_ACCEPT,
-                                                    nullptr);
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(nullptr, nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancel",
+                                                    GTK_RESPONSE_CANCEL, "_Select", GTK_RESPONSE_ACCEPT, nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
     g_signal_connect_data(dialog, "response", G_CALLBACK(dialog_answered), new SharedAnswer(answer), release_answer,
                           GConnectFlags(0));

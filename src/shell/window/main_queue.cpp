@@ -45,9 +45,7 @@ bool post_to(const std::shared_ptr<Shared>& shared, std::function<void()> job) {
 
 }  // namespace
 
-MainQueue::MainQueue(GMainContext* context) : shared_(std::make_shared<Shared>()) {
-    shared_->context = context;
-}
+MainQueue::MainQueue(GMainContext* context) : shared_(std::make_shared<Shared>()) { shared_->context = context; }
 
 MainQueue::~MainQueue() {
     std::deque<std::function<void()>> dropped;
@@ -61,8 +59,6 @@ MainQueue::~MainQueue() {
 
 bool MainQueue::post(std::function<void()> job) { return post_to(shared_, std::move(job)); }
 
-bool MainQueue::Poster::post(std::function<void()> job) const {
-    return shared_ && post_to(shared_, std::move(job));
-}
+bool MainQueue::Poster::post(std::function<void()> job) const { return shared_ && post_to(shared_, std::move(job)); }
 
 }  // namespace zelvora

@@ -21,14 +21,14 @@ void set_functions_on_realize(GtkWidget* widget, gpointer functions) {
 void add_window_style(GtkWindow* window, const std::string& css_text) {
     GtkCssProvider* css = gtk_css_provider_new();
     gtk_css_provider_load_from_data(css, css_text.c_str(), -1, nullptr);
-    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
-                                   GTK_STYLE_PROVIDER(css), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)), GTK_STYLE_PROVIDER(css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(css);
 }
 
 std::string css_color(const RgbColor& color) {
-    return "rgb(" + std::to_string(color.red) + "," + std::to_string(color.green) + "," +
-           std::to_string(color.blue) + ")";
+    return "rgb(" + std::to_string(color.red) + "," + std::to_string(color.green) + "," + std::to_string(color.blue) +
+           ")";
 }
 
 GdkRGBA gdk_color(const RgbColor& color) {

@@ -2,7 +2,6 @@
 // way a check fails or is stopped (leaving nothing cached), and what a finished check stores.
 
 #include "app/commands/game_commands_fixture.hpp"
-
 #include "app/state/operation_guard.hpp"
 #include "engine/game_folder/game_folder.hpp"
 
@@ -96,7 +95,8 @@ TEST_F(CheckGameTest, EveryFailureLeavesNothingCached) {
          ""},
         {"update lock held by another window", [&] { other_window.emplace(acquire_update_lock(folder())); },
          std::string(kUpdateLockHeldText)},
-        {"the check throws", [&] {
+        {"the check throws",
+         [&] {
              context->check_files = [](auto&&...) -> Result<std::optional<CheckResult>> {
                  throw std::runtime_error("out of memory");
              };

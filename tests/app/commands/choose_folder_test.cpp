@@ -3,7 +3,6 @@
 // replaced before the folder in use changes.
 
 #include "app/commands/game_commands_fixture.hpp"
-
 #include "app/state/game_folder_file.hpp"
 #include "app/state/operation_guard.hpp"
 

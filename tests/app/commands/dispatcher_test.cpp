@@ -5,8 +5,8 @@
 
 #include "app/commands/command_answer.hpp"
 #include "app/commands/immediate_commands.hpp"
-#include "app/state/operation_guard.hpp"
 #include "app/commands/site_pages.hpp"
+#include "app/state/operation_guard.hpp"
 #include "platform/files/file_test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -15,10 +15,10 @@
 #include <chrono>
 #include <deque>
 #include <future>
-#include <thread>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zelvora {
@@ -155,8 +155,8 @@ protected:
 // ---- routing
 
 TEST_F(DispatcherTest, NamesOutsideTheTableAreNotFound) {
-    const char* names[] = {"Game_Folder", "GAME_FOLDER", "game_folder ", "Stop_Files", "Open_site", "", "unknown",
-                           "Check_Game", "check_game ", "UPDATE_GAME", "Launch_Game", "chooseFolder",
+    const char* names[] = {"Game_Folder",   "GAME_FOLDER", "game_folder ", "Stop_Files",  "Open_site",   "",
+                           "unknown",       "Check_Game",  "check_game ",  "UPDATE_GAME", "Launch_Game", "chooseFolder",
                            "Launcher_Stats"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
@@ -244,14 +244,18 @@ TEST_F(DispatcherTest, GameInstalledOnlyForAFileAtItsOwnPath) {
         {"missing game folder", [] {}, false},
         {"folder without the client", [&] { fs::create_directories(game / "system"); }, false},
         {"l2.exe is a folder", [&] { fs::create_directories(game / "system/l2.exe"); }, false},
-        {"system is a link", [&] {
+        {"system is a link",
+         [&] {
              fs::create_directories(game);
              fs::create_directory_symlink(elsewhere / "system", game / "system");
-         }, false},
-        {"l2.exe is a link to a file", [&] {
+         },
+         false},
+        {"l2.exe is a link to a file",
+         [&] {
              fs::create_directories(game / "system");
              fs::create_symlink(elsewhere / "system/l2.exe", game / "system/l2.exe");
-         }, false},
+         },
+         false},
         {"game folder is a file", [&] { write_file(game, "x"); }, false},
         {"l2.exe is a file", [&] { write_file(game / "system/l2.exe", "client"); }, true},
     };
@@ -296,16 +300,16 @@ TEST_F(DispatcherTest, ChooseSourceAcceptsOnlyAnIndexOfTheCachedResult) {
         std::uint64_t selected_after;
     };
     const Case cases[] = {
-        {R"({"index":1})", true, 1},
-        {R"({"index":3})", false, 1},
-        {R"({"index":2})", true, 2},
-        {R"({"index":18446744073709551615})", false, 2},
+        {R"({"index":1})", true, 1}, {R"({"index":3})", false, 1},
+        {R"({"index":2})", true, 2}, {R"({"index":18446744073709551615})", false, 2},
         {R"({"index":0})", true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.arguments));
-        if (c.accepted) EXPECT_EQ(answer_of("choose_source", c.arguments), "null");
-        else EXPECT_EQ(error_of("choose_source", c.arguments), "Джерело недоступне.");
+        if (c.accepted)
+            EXPECT_EQ(answer_of("choose_source", c.arguments), "null");
+        else
+            EXPECT_EQ(error_of("choose_source", c.arguments), "Джерело недоступне.");
         EXPECT_EQ(state.selected_source().load(), c.selected_after);
     }
 
@@ -331,8 +335,8 @@ TEST_F(DispatcherTest, WindowActionActsOnTheCallingWindow) {
         std::optional<std::string_view> done_as;  // nothing: refused as unknown
     };
     const Case cases[] = {
-        {"close", "close"},  {"minimize", "minimize"}, {"Close", std::nullopt},
-        {"MINIMIZE", std::nullopt}, {"maximize", std::nullopt}, {"", std::nullopt}, {"close ", std::nullopt},
+        {"close", "close"},         {"minimize", "minimize"}, {"Close", std::nullopt},  {"MINIMIZE", std::nullopt},
+        {"maximize", std::nullopt}, {"", std::nullopt},       {"close ", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.action));
@@ -394,7 +398,8 @@ protected:
     void plug_in_check_game() {
         for (Command& command : context->commands) {
             if (command.name != "check_game") continue;
-            command.run = [this](CommandContext& c, const CommandCall&, const CommandArguments& arguments) -> CommandOutcome {
+            command.run = [this](CommandContext& c, const CommandCall&,
+                                 const CommandArguments& arguments) -> CommandOutcome {
                 auto latest = arguments.read_bool("latest");
                 if (!latest) return command_error(latest.error());
                 ++bodies_run;

@@ -9,9 +9,9 @@
 #include "app/commands/immediate_commands.hpp"
 #include "app/commands/launch_game.hpp"
 #include "app/commands/update_game.hpp"
+#include "common/result/sentinels.hpp"
 #include "engine/catalogue/manifest_validation.hpp"
 #include "engine/update_run/update_run_fixture.hpp"
-#include "common/result/sentinels.hpp"
 #include "support/eventually.hpp"
 
 #include <nlohmann/json.hpp>
@@ -127,7 +127,9 @@ protected:
 
     // A client whose launch file and a few others are published with one mirror.
     std::vector<ClientFile> client() const {
-        return {launch_file(), {"system/L2.ini", "[L2]\r\n"}, {"maps/a.unr", pattern_bytes(70'000, 1)},
+        return {launch_file(),
+                {"system/L2.ini", "[L2]\r\n"},
+                {"maps/a.unr", pattern_bytes(70'000, 1)},
                 {"maps/b.unr", pattern_bytes(90'000, 2)}};
     }
     void install(const std::vector<ClientFile>& files) {

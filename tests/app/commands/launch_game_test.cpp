@@ -2,7 +2,6 @@
 // three running games, and real game processes (an executable script named l2.exe).
 
 #include "app/commands/game_commands_fixture.hpp"
-
 #include "app/state/operation_guard.hpp"
 #include "engine/game_folder/game_path.hpp"
 #include "platform/files/io_error.hpp"
@@ -63,7 +62,10 @@ TEST_F(LaunchGameTest, ACachedResultMustMatchTheFolder) {
     };
     const Case cases[] = {
         {"a file is needed", [&](CheckResult& r) { r.needed_items.push_back({}); }, std::string(kUpdateFirstText)},
-        {"a file must be removed", [&](CheckResult& r) { r.cleanup_items.push_back({"old.dat", std::nullopt}); },
+        {"a file must be removed",
+         [&](CheckResult& r) {
+             r.cleanup_items.push_back({"old.dat", std::nullopt});
+         },
          std::string(kUpdateFirstText)},
         {"settings to migrate", [&](CheckResult& r) { r.settings_migration = true; }, std::string(kUpdateFirstText)},
         {"no catalogue entry for the launch path", [&](CheckResult& r) { r.manifest.launch = "system/L2.exe"; },
@@ -72,12 +74,14 @@ TEST_F(LaunchGameTest, ACachedResultMustMatchTheFolder) {
         {"same size, other content", [&](CheckResult&) { write_file(at("system/l2.exe"), "MZ launcher bodY"); },
          std::string(kCheckAgainText)},
         {"other size", [&](CheckResult&) { write_file(at("system/l2.exe"), "MZ"); }, std::string(kCheckAgainText)},
-        {"a pipe in its place, which cannot be read as a file", [&](CheckResult&) {
+        {"a pipe in its place, which cannot be read as a file",
+         [&](CheckResult&) {
              fs::remove(at("system/l2.exe"));
              ASSERT_EQ(::mkfifo(at("system/l2.exe").c_str(), 0644), 0);
          },
          kNotRegularFileText},
-        {"a link in the way", [&](CheckResult&) {
+        {"a link in the way",
+         [&](CheckResult&) {
              fs::rename(at("system"), scratch / "elsewhere");
              fs::create_directory_symlink(scratch / "elsewhere", at("system"));
          },
@@ -103,9 +107,8 @@ TEST_F(LaunchGameTest, WithoutACachedResultTheFileNeedOnlyExist) {
     EXPECT_EQ(answer(launch_game()), nullptr);  // not hashed
     starter.end_game(0);
 
-    for (auto arrange : std::vector<std::function<void()>>{
-             [&] { fs::remove(at("system/l2.exe")); },
-             [&] { fs::remove_all(folder()); }}) {
+    for (auto arrange : std::vector<std::function<void()>>{[&] { fs::remove(at("system/l2.exe")); },
+                                                           [&] { fs::remove_all(folder()); }}) {
         fs::remove_all(at("system/l2.exe"));
         arrange();
         EXPECT_EQ(error(launch_game()), kClientNotFoundText);

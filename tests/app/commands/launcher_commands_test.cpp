@@ -2,7 +2,6 @@
 // no busy flag; the self-update takes it, refuses while a game runs and cannot be stopped.
 
 #include "app/commands/dispatcher.hpp"
-
 #include "app/state/operation_guard.hpp"
 #include "launcher/support/release_signer.hpp"
 #include "platform/files/file_test_support.hpp"

@@ -16,13 +16,15 @@ TEST(ThreadTaskRunnerTest, ABlockedTaskDoesNotHoldUpTheNextOne) {
     {
         ThreadTaskRunner runner;
         // The first task waits for the second one; with a fixed single worker this would hang.
-        ASSERT_TRUE(runner.spawn([&] {
-            second_ran.wait();
-            first_saw_second = true;
-        }).ok());
+        ASSERT_TRUE(runner
+                        .spawn([&] {
+                            second_ran.wait();
+                            first_saw_second = true;
+                        })
+                        .ok());
         ASSERT_TRUE(runner.spawn([&] { second_ran.count_down(); }).ok());
         for (int i = 0; i < 50; ++i) ASSERT_TRUE(runner.spawn([] {}).ok());  // finished threads are reaped
-    }  // waits for every task
+    }                                                                        // waits for every task
     EXPECT_TRUE(first_saw_second);
 }
 

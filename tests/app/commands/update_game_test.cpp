@@ -3,7 +3,6 @@
 // cached after a failure or a stop.
 
 #include "app/commands/game_commands_fixture.hpp"
-
 #include "app/state/operation_guard.hpp"
 #include "engine/update_run/install_items.hpp"
 

@@ -4,6 +4,7 @@
 #include "app/startup/big_stack_thread.hpp"
 
 #include <gtest/gtest.h>
+
 #include <pthread.h>
 
 #include <cstddef>

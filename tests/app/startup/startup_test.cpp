@@ -1,9 +1,9 @@
 // The setup hook over a fake window and scratch folders, and the game-folder choice.
 
-#include "app/state/game_folder_file.hpp"
 #include "app/startup/setup_app.hpp"
-#include "platform/files/file_test_support.hpp"
+#include "app/state/game_folder_file.hpp"
 #include "engine/game_folder/game_folder.hpp"
+#include "platform/files/file_test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -160,8 +160,7 @@ TEST(SetupApp, ScaleChangesResizeToTheSameDevicePixelsAndRezoomIgnoringFailures)
     host.window.fail_size = false;
     host.window.fail_zoom = true;
     host.window.change_scale(3.0);
-    EXPECT_EQ(host.log, (std::vector<std::string>{"size 1024x768", "zoom 0.5000", "size 1024x768",
-                                                  "zoom 0.3333"}));
+    EXPECT_EQ(host.log, (std::vector<std::string>{"size 1024x768", "zoom 0.5000", "size 1024x768", "zoom 0.3333"}));
 }
 
 struct FolderCase {
@@ -170,7 +169,7 @@ struct FolderCase {
     bool client_file = false;                    // system/l2.exe beside the launcher is a file
     bool client_folder = false;                  // ... or a folder of that name
     bool program_known = true;
-    const char* expected;                        // "remembered", "launcher" or "default"
+    const char* expected;  // "remembered", "launcher" or "default"
 };
 
 // Test listings (and CTest's) show the case by its name, not as raw bytes.
@@ -214,8 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{"RelativeRememberedPathGivesClientFolder", "\"games/l2\"", true, false, true, "launcher"},
         FolderCase{"ClientThatIsAFolderDoesNotCount", std::nullopt, false, true, true, "default"},
         FolderCase{"MalformedFileIsIgnored", "{\"path\": \"/games\"}", false, false, true, "default"},
-        FolderCase{"UnknownProgramFileLeavesNoLauncherCandidate", std::nullopt, true, false, false,
-                   "default"}),
+        FolderCase{"UnknownProgramFileLeavesNoLauncherCandidate", std::nullopt, true, false, false, "default"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SetupApp, ClientThatIsALinkDoesNotCount) {
@@ -251,17 +249,16 @@ TEST(SetupApp, FatalStepsEndSetupWithTheWindowHidden) {
         bool state_handed;
     };
     const std::vector<Case> cases = {
-        {"no window", [](FakeHost& h, const ScratchFolder&) { h.has_window = false; },
-         "Не знайдено вікно лаунчера.", false},
-        {"size", [](FakeHost& h, const ScratchFolder&) { h.window.fail_size = true; },
-         "window operation failed", false},
-        {"centre", [](FakeHost& h, const ScratchFolder&) { h.window.fail_centre = true; },
-         "window operation failed", false},
-        {"scale", [](FakeHost& h, const ScratchFolder&) { h.window.fail_scale = true; }, "no scale", false},
-        {"zoom", [](FakeHost& h, const ScratchFolder&) { h.window.fail_zoom = true; },
-         "window operation failed", false},
-        {"config folder", [](FakeHost& h, const ScratchFolder&) { h.config.reset(); }, "no config folder",
+        {"no window", [](FakeHost& h, const ScratchFolder&) { h.has_window = false; }, "Не знайдено вікно лаунчера.",
          false},
+        {"size", [](FakeHost& h, const ScratchFolder&) { h.window.fail_size = true; }, "window operation failed",
+         false},
+        {"centre", [](FakeHost& h, const ScratchFolder&) { h.window.fail_centre = true; }, "window operation failed",
+         false},
+        {"scale", [](FakeHost& h, const ScratchFolder&) { h.window.fail_scale = true; }, "no scale", false},
+        {"zoom", [](FakeHost& h, const ScratchFolder&) { h.window.fail_zoom = true; }, "window operation failed",
+         false},
+        {"config folder", [](FakeHost& h, const ScratchFolder&) { h.config.reset(); }, "no config folder", false},
         {"config folder blocked by a file",
          [](FakeHost& h, const ScratchFolder& s) {
              write_file(s / "config", "a file where a folder must be");
@@ -276,8 +273,7 @@ TEST(SetupApp, FatalStepsEndSetupWithTheWindowHidden) {
          },
          "no data folder", false},
         // The state is already handed over; the window still never shows.
-        {"show", [](FakeHost& h, const ScratchFolder&) { h.window.fail_show = true; },
-         "window operation failed", true},
+        {"show", [](FakeHost& h, const ScratchFolder&) { h.window.fail_show = true; }, "window operation failed", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

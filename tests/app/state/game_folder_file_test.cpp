@@ -59,9 +59,9 @@ TEST_F(GameFolderFileTest, ReadsOneJsonStringAndNothingElse) {
         {"\n", std::nullopt},
         {R"("/games/l2)", std::nullopt},
         {R"("/games\q")", std::nullopt},
-        {R"("/\ud83c")", std::nullopt},                  // lone surrogate
-        {"\"/games\nl2\"", std::nullopt},                 // raw control character
-        {"\"/games/\xFF\"", std::nullopt},                // not UTF-8
+        {R"("/\ud83c")", std::nullopt},     // lone surrogate
+        {"\"/games\nl2\"", std::nullopt},   // raw control character
+        {"\"/games/\xFF\"", std::nullopt},  // not UTF-8
         {"\"/games/l2\"\0"s, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -75,8 +75,10 @@ TEST_F(GameFolderFileTest, ReadsAPathLongerThanTheReadBuffer) {
     for (int i = 0; i < 3000; ++i) long_path += "Ігри\\";  // escapes and two-byte characters across refills
     std::string content;
     for (char c : long_path) {
-        if (c == '\\') content += "\\\\";
-        else content += c;
+        if (c == '\\')
+            content += "\\\\";
+        else
+            content += c;
     }
     EXPECT_EQ(read_content("\"" + content + "\"\n"), long_path);
 }

@@ -60,14 +60,9 @@ public:
                 direct.emplace(std::move(guard).value());
                 return true;
             }
-            case Op::Stop:
-                return state.cancel_operation();
-            case Op::Release:
-                operation.reset();
-                return true;
-            case Op::ReleaseFlag:
-                direct.reset();
-                return true;
+            case Op::Stop: return state.cancel_operation();
+            case Op::Release: operation.reset(); return true;
+            case Op::ReleaseFlag: direct.reset(); return true;
         }
         return false;
     }
@@ -81,8 +76,7 @@ TEST(OperationGuardTest, BusyFlagAndSlotFollowEachSequence) {
     using enum Op;
     const Sequence sequences[] = {
         {"stop while idle changes nothing", {{Stop, false, false, false, false}}},
-        {"begin then release",
-         {{Begin, true, true, true, false}, {Release, true, false, false, false}}},
+        {"begin then release", {{Begin, true, true, true, false}, {Release, true, false, false, false}}},
         {"stop twice, then release; the next operation starts uncancelled",
          {{Begin, true, true, true, false},
           {Stop, true, true, true, true},

@@ -3,9 +3,9 @@
 
 #include "app/webview_gate/webview_gate.hpp"
 
+#include "app/webview_gate/fake_gate_environment.hpp"
 #include "app/webview_gate/gate_constants.hpp"
 #include "app/webview_gate/gate_texts.hpp"
-#include "app/webview_gate/fake_gate_environment.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,8 +18,8 @@ namespace zelvora {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::FakeGateEnvironment;
 using ::testing::ElementsAre;
+using testing::FakeGateEnvironment;
 
 const std::string kWarningNoDetail =
     "WebView2 недоступний. Перевірте інтернет або встановіть WebView2 вручну, а потім знову відкрийте лаунчер. "
@@ -61,14 +61,14 @@ TEST_P(RuntimeVersionTest, OnlyAVersionTextThatIsNotBlankCounts) {
     EXPECT_EQ(webview2_available(environment), GetParam().available);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Versions, RuntimeVersionTest,
-    ::testing::Values(VersionCase{"QueryFails", std::nullopt, false}, VersionCase{"Empty", "", false},
-                      VersionCase{"Spaces", "    ", false}, VersionCase{"TabsAndLineBreaks", "\t\r\n ", false},
-                      VersionCase{"UnicodeSpaces", "\u00a0\u2003\u3000", false},
-                      VersionCase{"Version", "120.0.2210.91", true},
-                      VersionCase{"VersionInSpaces", "  120.0.2210.91\n", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Versions, RuntimeVersionTest,
+                         ::testing::Values(VersionCase{"QueryFails", std::nullopt, false},
+                                           VersionCase{"Empty", "", false}, VersionCase{"Spaces", "    ", false},
+                                           VersionCase{"TabsAndLineBreaks", "\t\r\n ", false},
+                                           VersionCase{"UnicodeSpaces", "\u00a0\u2003\u3000", false},
+                                           VersionCase{"Version", "120.0.2210.91", true},
+                                           VersionCase{"VersionInSpaces", "  120.0.2210.91\n", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WebViewGateTest, ABlankVersionShowsTheDialog) {
     FakeGateEnvironment environment;
@@ -88,20 +88,26 @@ struct LanguageCase {
     const char* footer;
 };
 
-const LanguageCase kUkrainian{"Ukrainian", 0x0422, "ZELVORA \u00b7 Corvel x1 \u2014 Перший запуск",
+const LanguageCase kUkrainian{"Ukrainian",
+                              0x0422,
+                              "ZELVORA \u00b7 Corvel x1 \u2014 Перший запуск",
                               "Брама до Адену ще зачинена",
                               "Вартовий шукає ключ під назвою WebView2. Це компонент Microsoft, який відкриває вікно "
                               "лаунчера.",
                               "Встановити WebView2\nПісля встановлення лаунчер відкриється автоматично.",
                               "Зайти пізніше\nЗараз лаунчер закриється.",
                               "WebView2 встановлюється один раз. Потрібен інтернет."};
-const LanguageCase kRussian{"Russian", 0x0419, "ZELVORA \u00b7 Corvel x1 \u2014 Первый запуск",
+const LanguageCase kRussian{"Russian",
+                            0x0419,
+                            "ZELVORA \u00b7 Corvel x1 \u2014 Первый запуск",
                             "Ворота Адена пока закрыты",
                             "Страж ищет ключ под названием WebView2. Этот компонент Microsoft открывает окно лаунчера.",
                             "Установить WebView2\nПосле установки лаунчер откроется автоматически.",
                             "Зайти позже\nСейчас лаунчер закроется.",
                             "WebView2 устанавливается один раз. Нужен интернет."};
-const LanguageCase kEnglish{"German", 0x0407, "ZELVORA \u00b7 Corvel x1 \u2014 First launch",
+const LanguageCase kEnglish{"German",
+                            0x0407,
+                            "ZELVORA \u00b7 Corvel x1 \u2014 First launch",
                             "Aden\u2019s gate is still locked",
                             "The gatekeeper is looking for a key called WebView2. It\u2019s the Microsoft component "
                             "that opens the launcher window.",
@@ -207,7 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
                           [](FakeGateEnvironment& environment) {
                               environment.temp_folder = fail("No space left on device (os error 28)");
                           },
-                          {"probe", "dialog", "temp", "probe", "box"}, "No space left on device (os error 28)"},
+                          {"probe", "dialog", "temp", "probe", "box"},
+                          "No space left on device (os error 28)"},
         // Not run, and its folder goes.
         FailedInstallCase{"BootstrapperCannotBeWritten",
                           [](FakeGateEnvironment& environment) {
@@ -215,11 +222,10 @@ INSTANTIATE_TEST_SUITE_P(
                           },
                           {"probe", "dialog", "temp", "write", "remove", "probe", "box"},
                           "Permission denied (os error 13)"},
-        FailedInstallCase{"BootstrapperCannotStart",
-                          [](FakeGateEnvironment& environment) {
-                              environment.exit_code = fail("Exec format error (os error 8)");
-                          },
-                          kRunThrough, "Exec format error (os error 8)"},
+        FailedInstallCase{
+            "BootstrapperCannotStart",
+            [](FakeGateEnvironment& environment) { environment.exit_code = fail("Exec format error (os error 8)"); },
+            kRunThrough, "Exec format error (os error 8)"},
         FailedInstallCase{"ExitCodeOne", [](FakeGateEnvironment& environment) { environment.exit_code = 1u; },
                           kRunThrough, "Microsoft WebView2 Setup: exit code: 1"},
         // A crash code is written in hexadecimal.
@@ -283,8 +289,8 @@ TEST(WebViewGateTest, ATaskDialogThatFailsFallsBackToTheQuestion) {
         std::uint16_t language;
         const char* content;
     };
-    for (const Case& test : {Case{0x0422, kUkrainian.content}, Case{0x0419, kRussian.content},
-                             Case{0x0409, kEnglish.content}}) {
+    for (const Case& test :
+         {Case{0x0422, kUkrainian.content}, Case{0x0419, kRussian.content}, Case{0x0409, kEnglish.content}}) {
         FakeGateEnvironment environment;
         environment.language = test.language;
         environment.dialog_answer = fail("no display");

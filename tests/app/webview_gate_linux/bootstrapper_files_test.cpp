@@ -132,7 +132,8 @@ TEST(BootstrapperFilesTest, OnlyTheStandardStreamsReachTheProgram) {
     UniqueFd open_file(::open(scratch.path().c_str(), O_RDONLY | O_DIRECTORY));
     ASSERT_TRUE(open_file);
     const std::string fd = std::to_string(open_file.get());
-    const auto program = script(scratch, "[ -e /proc/self/fd/" + fd + " ] && exit 3\n[ -e /proc/self/fd/2 ] || exit 4\nexit 0");
+    const auto program =
+        script(scratch, "[ -e /proc/self/fd/" + fd + " ] && exit 3\n[ -e /proc/self/fd/2 ] || exit 4\nexit 0");
     auto code = run_program_to_exit(program, {});
     ASSERT_TRUE(code.ok()) << code.error();
     EXPECT_EQ(*code, 0u);

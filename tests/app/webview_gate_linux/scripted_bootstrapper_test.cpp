@@ -1,9 +1,8 @@
 // The gate with a stand-in bootstrapper script: written to a real private folder, run with
 // "/install", the folder removed afterwards. Only the probe and the dialogs are scripted.
 
-#include "app/webview_gate/webview_gate.hpp"
-
 #include "app/webview_gate/fake_gate_environment.hpp"
+#include "app/webview_gate/webview_gate.hpp"
 #include "app/webview_gate_linux/bootstrapper_files.hpp"
 #include "app/webview_gate_linux/stored_bootstrapper.hpp"
 #include "platform/files/file_test_support.hpp"
@@ -96,12 +95,12 @@ TEST_P(FailingStandInTest, EndsInTheWarningSayingWhyAndTheFolderGoes) {
     EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    StandIns, FailingStandInTest,
-    ::testing::Values(FailingStandInCase{"ExitsWithOne", "#!/bin/sh\nexit 1\n", "Microsoft WebView2 Setup: exit code: 1"},
-                      // What a build without a stored bootstrapper writes.
-                      FailingStandInCase{"Empty", "", "Exec format error (os error 8)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(StandIns, FailingStandInTest,
+                         ::testing::Values(FailingStandInCase{"ExitsWithOne", "#!/bin/sh\nexit 1\n",
+                                                              "Microsoft WebView2 Setup: exit code: 1"},
+                                           // What a build without a stored bootstrapper writes.
+                                           FailingStandInCase{"Empty", "", "Exec format error (os error 8)"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StoredBootstrapperTest, TheProgramCarriesExactlyTheBytesTheBuildWasGiven) {
     const std::string given_file = ZELVORA_TEST_BOOTSTRAPPER_FILE;

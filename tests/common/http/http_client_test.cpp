@@ -1,8 +1,15 @@
 #include "common/http/http_client.hpp"
 
-#include <arpa/inet.h>
+#include "common/http/http_timeouts.hpp"
+#include "common/result/sentinels.hpp"
+#include "support/https_test_server.hpp"
+#include "support/test_pki.hpp"
+#include "support/test_server_http.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,12 +19,6 @@
 #include <future>
 #include <stop_token>
 #include <thread>
-
-#include "common/result/sentinels.hpp"
-#include "support/https_test_server.hpp"
-#include "support/test_pki.hpp"
-#include "support/test_server_http.hpp"
-#include "common/http/http_timeouts.hpp"
 
 namespace zelvora {
 namespace {
@@ -204,8 +205,12 @@ TEST_F(HttpClientTest, RefusesAnythingButHttpsBeforeConnecting) {
     for (const auto& url : urls) {
         SCOPED_TRACE(url);
         bool head_called = false;
-        auto result = client->get(
-            url, {}, [&](const ResponseHead&) -> Status<> { head_called = true; return done; }, {});
+        auto result = client->get(url, {},
+                                  [&](const ResponseHead&) -> Status<> {
+                                      head_called = true;
+                                      return done;
+                                  },
+                                  {});
         ASSERT_FALSE(result.ok());
         EXPECT_THAT(result.error(), HasSubstr(url));
         EXPECT_FALSE(head_called);
@@ -425,8 +430,12 @@ TEST_F(HttpClientTest, RefusesAServerItDoesNotTrust) {
     for (const auto& with : {default_http_settings(), with_other_ca}) {
         auto client = make_client(with);
         bool head_called = false;
-        auto result = client->get(
-            server.url("/x"), {}, [&](const ResponseHead&) -> Status<> { head_called = true; return done; }, {});
+        auto result = client->get(server.url("/x"), {},
+                                  [&](const ResponseHead&) -> Status<> {
+                                      head_called = true;
+                                      return done;
+                                  },
+                                  {});
         ASSERT_FALSE(result.ok());
         EXPECT_THAT(result.error(), HasSubstr("SSL certificate problem"));
         EXPECT_FALSE(head_called);

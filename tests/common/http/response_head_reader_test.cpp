@@ -12,7 +12,7 @@ namespace {
 struct Outcome {
     std::optional<ResponseHead> head;  // the final head, when one completed
     std::optional<std::string> error;
-    std::size_t completed_at = 0;      // index of the line that completed it
+    std::size_t completed_at = 0;  // index of the line that completed it
 };
 
 Outcome read_lines(const std::vector<std::string>& lines) {
@@ -47,16 +47,34 @@ TEST(ResponseHeadReader, ReportsTheFinalHeadAtItsBlankLine) {
         {"name in any case", {"HTTP/1.1 200 OK\r\n", "content-LENGTH:7\r\n", "\r\n"}, 200, 7, 2},
         {"space around value", {"HTTP/1.1 200 OK\r\n", "Content-Length: \t 7 \t\r\n", "\r\n"}, 200, 7, 2},
         {"equal list", {"HTTP/1.1 200 OK\r\n", "Content-Length: 7, 7\r\n", "\r\n"}, 200, 7, 2},
-        {"equal repeated headers", {"HTTP/1.1 200 OK\r\n", "Content-Length: 7\r\n", "Content-Length: 7\r\n", "\r\n"}, 200, 7, 3},
-        {"largest 64-bit length", {"HTTP/1.1 200 OK\r\n", "Content-Length: 18446744073709551615\r\n", "\r\n"}, 200, 18446744073709551615ull, 2},
-        {"chunked overrides length", {"HTTP/1.1 200 OK\r\n", "Transfer-Encoding: chunked\r\n", "Content-Length: 9\r\n", "\r\n"}, 200, std::nullopt, 3},
+        {"equal repeated headers",
+         {"HTTP/1.1 200 OK\r\n", "Content-Length: 7\r\n", "Content-Length: 7\r\n", "\r\n"},
+         200,
+         7,
+         3},
+        {"largest 64-bit length",
+         {"HTTP/1.1 200 OK\r\n", "Content-Length: 18446744073709551615\r\n", "\r\n"},
+         200,
+         18446744073709551615ull,
+         2},
+        {"chunked overrides length",
+         {"HTTP/1.1 200 OK\r\n", "Transfer-Encoding: chunked\r\n", "Content-Length: 9\r\n", "\r\n"},
+         200,
+         std::nullopt,
+         3},
         {"interim heads skipped",
-         {"HTTP/1.1 100 Continue\r\n", "\r\n", "HTTP/1.1 103 Early Hints\r\n", "Link: </a>\r\n", "Content-Length: 1\r\n", "\r\n",
-          "HTTP/1.1 404 Not Found\r\n", "Content-Length: 3\r\n", "\r\n"},
-         404, 3, 8},
+         {"HTTP/1.1 100 Continue\r\n", "\r\n", "HTTP/1.1 103 Early Hints\r\n", "Link: </a>\r\n",
+          "Content-Length: 1\r\n", "\r\n", "HTTP/1.1 404 Not Found\r\n", "Content-Length: 3\r\n", "\r\n"},
+         404,
+         3,
+         8},
         {"bare line feeds", {"HTTP/1.1 301 Moved Permanently\n", "Location: /x\n", "\n"}, 301, std::nullopt, 2},
         {"status without reason", {"HTTP/1.1 204\r\n", "\r\n"}, 204, std::nullopt, 1},
-        {"trailers ignored", {"HTTP/1.1 200 OK\r\n", "Transfer-Encoding: chunked\r\n", "\r\n", "Content-Length: x\r\n", "\r\n"}, 200, std::nullopt, 2},
+        {"trailers ignored",
+         {"HTTP/1.1 200 OK\r\n", "Transfer-Encoding: chunked\r\n", "\r\n", "Content-Length: x\r\n", "\r\n"},
+         200,
+         std::nullopt,
+         2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -83,7 +101,9 @@ TEST(ResponseHeadReader, RefusesHeadsItCannotTrust) {
         {"empty", {"HTTP/1.1 200 OK\r\n", "Content-Length: \r\n", "\r\n"}, bad_length},
         {"overflow", {"HTTP/1.1 200 OK\r\n", "Content-Length: 18446744073709551616\r\n", "\r\n"}, bad_length},
         {"differing list", {"HTTP/1.1 200 OK\r\n", "Content-Length: 7, 8\r\n", "\r\n"}, bad_length},
-        {"differing headers", {"HTTP/1.1 200 OK\r\n", "Content-Length: 7\r\n", "Content-Length: 8\r\n", "\r\n"}, bad_length},
+        {"differing headers",
+         {"HTTP/1.1 200 OK\r\n", "Content-Length: 7\r\n", "Content-Length: 8\r\n", "\r\n"},
+         bad_length},
         {"bad status line", {"HTTP/1.1 2x0 OK\r\n"}, "the server sent a malformed status line"},
         {"not a status line", {"ICY 200 OK\r\n"}, "the server sent a malformed status line"},
     };
@@ -96,8 +116,8 @@ TEST(ResponseHeadReader, RefusesHeadsItCannotTrust) {
 }
 
 TEST(ResponseHeadReader, InterimHeadsDoNotLeakTheirLength) {
-    auto outcome = read_lines({"HTTP/1.1 103 Early Hints\r\n", "Content-Length: 5\r\n", "\r\n",
-                               "HTTP/1.1 200 OK\r\n", "\r\n"});
+    auto outcome =
+        read_lines({"HTTP/1.1 103 Early Hints\r\n", "Content-Length: 5\r\n", "\r\n", "HTTP/1.1 200 OK\r\n", "\r\n"});
     ASSERT_TRUE(outcome.head);
     EXPECT_EQ(outcome.head->status, 200);
     EXPECT_EQ(outcome.head->content_length, std::nullopt);

@@ -68,6 +68,8 @@ struct Case {
 
 std::vector<Case> reader_cases() {
     const std::string ctrl = "control character (\\u0000-\\u001F) found while parsing a string";
+    // Laid out by hand: byte strings are split where a hex escape must end.
+    // clang-format off
     std::vector<Case> cases = {
         // Whitespace is space, tab, LF and CR only; columns count consumed bytes of the line.
         {Target::u64, "", "EOF while parsing a value at line 1 column 0"},
@@ -226,6 +228,7 @@ std::vector<Case> reader_cases() {
         {Target::skip, "]", "expected value at line 1 column 1"},
         {Target::skip, "[] []", "trailing characters at line 1 column 4"},
     };
+    // clang-format on
 
     // 127 levels, the outermost counted, may be open; the 128th bracket or brace fails.
     auto repeat = [](std::string_view piece, int times) {
@@ -234,8 +237,8 @@ std::vector<Case> reader_cases() {
         return out;
     };
     cases.push_back({Target::skip, repeat("[", 127) + repeat("]", 127), "ok"});
-    cases.push_back({Target::skip, repeat("[", 128) + repeat("]", 128),
-                     "recursion limit exceeded at line 1 column 128"});
+    cases.push_back(
+        {Target::skip, repeat("[", 128) + repeat("]", 128), "recursion limit exceeded at line 1 column 128"});
     cases.push_back({Target::skip, repeat("{\"a\":", 126) + "[]" + repeat("}", 126), "ok"});
     cases.push_back({Target::skip, repeat("{\"a\":", 127) + "{}" + repeat("}", 127),
                      "recursion limit exceeded at line 1 column 636"});
@@ -245,15 +248,18 @@ std::vector<Case> reader_cases() {
     // A found value is quoted up to 100 bytes; a longer one is cut before a whole character and
     // marked, so a huge value never makes a huge message.
     const std::string a100(100, 'a');
-    cases.push_back({Target::u64, "\"" + a100 + "\"", "invalid type: string \"" + a100 + "\", expected u64 at line 1 column 102"});
+    cases.push_back(
+        {Target::u64, "\"" + a100 + "\"", "invalid type: string \"" + a100 + "\", expected u64 at line 1 column 102"});
     cases.push_back({Target::u64, "\"" + a100 + "b\"",
                      "invalid type: string \"" + a100 + "\"\u2026, expected u64 at line 1 column 103"});
     cases.push_back({Target::u64, "\"" + std::string(99, 'a') + "\xD0\x96\"",
                      "invalid type: string \"" + std::string(99, 'a') + "\"\u2026, expected u64 at line 1 column 103"});
-    cases.push_back({Target::u64, "\"" + std::string(98, 'a') + "\\n\\u0001\"",
-                     "invalid type: string \"" + std::string(98, 'a') + "\\n\\u0001\", expected u64 at line 1 column 108"});
-    cases.push_back({Target::u64, "-" + std::string(200, '9'),
-                     "invalid value: integer `-" + std::string(99, '9') + "\u2026`, expected u64 at line 1 column 201"});
+    cases.push_back(
+        {Target::u64, "\"" + std::string(98, 'a') + "\\n\\u0001\"",
+         "invalid type: string \"" + std::string(98, 'a') + "\\n\\u0001\", expected u64 at line 1 column 108"});
+    cases.push_back(
+        {Target::u64, "-" + std::string(200, '9'),
+         "invalid value: integer `-" + std::string(99, '9') + "\u2026`, expected u64 at line 1 column 201"});
     return cases;
 }
 

@@ -1,7 +1,6 @@
 #include "common/text/text_case.hpp"
 
 #include <gtest/gtest.h>
-
 #include <unicode/locid.h>
 
 #include <string>
@@ -25,7 +24,7 @@ TEST(UnicodeLower, FollowsTheRootLocaleFullMapping) {
         {"AΣ", "aς"},
         {"Σ", "σ"},
         {"İ", "i\u0307"},  // dotted capital I keeps its dot as a combining mark
-        {"I", "i"},          // never the Turkish dotless i
+        {"I", "i"},        // never the Turkish dotless i
         {"ǅ", "ǆ"},
         {"Ⅻ", "ⅻ"},
         {"𐐀", "𐐨"},  // outside the BMP
@@ -48,7 +47,10 @@ TEST(UnicodeLower, IgnoresTheDefaultLocale) {
 }
 
 TEST(UnicodeLower, CopiesIllFormedBytesThrough) {
+    // Laid out by hand: byte strings are split where a hex escape must end.
+    // clang-format off
     const std::string input = "A\xFF\xC3" "B\xE2\x82";
+    // clang-format on
     const std::string lower = unicode_lower(input);
     EXPECT_NE(lower.find('a'), std::string::npos);
     EXPECT_NE(lower.find('\xFF'), std::string::npos);

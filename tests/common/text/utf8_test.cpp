@@ -13,6 +13,8 @@ TEST(Utf8, ValidityAndLossyRepair) {
         bool valid;
         std::string lossy;
     };
+    // Laid out by hand: byte strings are split where a hex escape must end.
+    // clang-format off
     const Case cases[] = {
         {"plain ascii", true, "plain ascii"},
         {"Папка \xF0\x9F\x8E\xAE", true, "Папка \xF0\x9F\x8E\xAE"},
@@ -24,6 +26,7 @@ TEST(Utf8, ValidityAndLossyRepair) {
         {"a\x80" "b", false, "a" + R + "b"},          // a lone continuation byte
         {"\xE2\x82", false, R},                       // cut at the end
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
         EXPECT_EQ(is_valid_utf8(c.bytes), c.valid);

@@ -1,8 +1,11 @@
 #include "common/url/url.hpp"
+
 #include "common/url/url_idna.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,7 +15,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 namespace zelvora {
@@ -34,6 +36,8 @@ struct UrlCase {
 // component, except where a case says that Node departs from the Standard. Bytes outside
 // ASCII are written as UTF-8.
 const std::vector<UrlCase>& url_cases() {
+    // Laid out by hand: byte strings are split where a hex escape must end.
+    // clang-format off
     static const std::vector<UrlCase> cases = {
         // Trimming, tab and newline removal, scheme case.
         {"  https://example.com/  "},
@@ -264,6 +268,7 @@ const std::vector<UrlCase>& url_cases() {
         {"1https://a/"},
         {"://a/"},
     };
+    // clang-format on
     return cases;
 }
 
@@ -357,8 +362,10 @@ TEST(ParseUrl, AgreesWithNodeOverTheTable) {
         SCOPED_TRACE("input " + nlohmann::json(c.input).dump() + (c.base ? " base " + *c.base : ""));
         const auto ours = parse_case(c);
         if (c.standard_href) {
-            if (c.standard_href->empty()) EXPECT_FALSE(ours.ok()) << "we give " << ours->href();
-            else EXPECT_EQ(ours.ok() ? ours->href() : ours.error(), *c.standard_href);
+            if (c.standard_href->empty())
+                EXPECT_FALSE(ours.ok()) << "we give " << ours->href();
+            else
+                EXPECT_EQ(ours.ok() ? ours->href() : ours.error(), *c.standard_href);
             continue;
         }
         const auto& expected = (*answers)[i];
@@ -373,8 +380,10 @@ TEST(ParseUrl, AgreesWithNodeOverTheTable) {
         EXPECT_EQ(as_node_fields(*ours), expected);
         // The serialization parses back to itself.
         const auto again = parse_url(ours->href());
-        if (!again.ok()) ADD_FAILURE() << again.error();
-        else EXPECT_EQ(again->href(), ours->href());
+        if (!again.ok())
+            ADD_FAILURE() << again.error();
+        else
+            EXPECT_EQ(again->href(), ours->href());
     }
 }
 
@@ -452,8 +461,9 @@ TEST(ParseUrl, SurvivesIllFormedUtf8) {
         const auto url = parse_url(input);
         if (url.ok()) {
             const auto href = url->href();
-            EXPECT_TRUE(std::all_of(href.begin(), href.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-                << href;
+            EXPECT_TRUE(std::all_of(href.begin(), href.end(), [](char c) {
+                return static_cast<unsigned char>(c) < 0x80;
+            })) << href;
         }
     }
     EXPECT_EQ(parse_url("https://a/\xFF")->path, "/%FF");

@@ -89,14 +89,9 @@ TEST(AppConfig, ContentSecurityPolicyIsEightDirectivesInOrder) {
     }
     directives.push_back(csp.substr(start));
     const std::vector<std::string> expected = {
-        "default-src 'self'",
-        "script-src 'self'",
-        "style-src 'self'",
-        "img-src 'self' data:",
-        "media-src 'self'",
-        "connect-src zlv: http://zlipc.invalid",
-        "object-src 'none'",
-        "base-uri 'none'",
+        "default-src 'self'",   "script-src 'self'", "style-src 'self'",
+        "img-src 'self' data:", "media-src 'self'",  "connect-src zlv: http://zlipc.invalid",
+        "object-src 'none'",    "base-uri 'none'",
     };
     EXPECT_EQ(directives, expected);
     // Neither inline script nor inline style is allowed.

@@ -27,7 +27,7 @@ TEST(SemVerParse, ReadsCoreNumbersPreReleaseAndBuild) {
         {"1.0.0-0.3.7", {1, 0, 0, {"0", "3", "7"}, {}}},
         {"1.0.0-x-y-z.--", {1, 0, 0, {"x-y-z", "--"}, {}}},
         {"1.0.0-0a.00a", {1, 0, 0, {"0a", "00a"}, {}}},  // alphanumeric: leading zeros allowed
-        {"1.0.0+001", {1, 0, 0, {}, {"001"}}},            // build identifiers may have them too
+        {"1.0.0+001", {1, 0, 0, {}, {"001"}}},           // build identifiers may have them too
         {"1.0.0-beta+exp.sha.5114f85", {1, 0, 0, {"beta"}, {"exp", "sha", "5114f85"}}},
         {"1.0.0+21AF26D3----117B344092BD", {1, 0, 0, {}, {"21AF26D3----117B344092BD"}}},
         {"1.2.3----RC-SNAPSHOT.12.9.1--.12+788", {1, 2, 3, {"---RC-SNAPSHOT", "12", "9", "1--", "12"}, {"788"}}},
@@ -94,11 +94,28 @@ TEST(SemVerParse, RefusesMalformedText) {
 TEST(SemVerPrecedence, FollowsTheStandardOrder) {
     // Each version ranks strictly below every later one.
     const std::vector<std::string> ascending = {
-        "0.2.9",          "0.2.10",       "0.3.0",          "0.10.0",        "1.0.0-0",
-        "1.0.0-2",        "1.0.0-10",     "1.0.0-99999999999999999999", "1.0.0--",  "1.0.0-A",
-        "1.0.0-alpha",    "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta",  "1.0.0-beta.2",
-        "1.0.0-beta.11",  "1.0.0-rc.1",   "1.0.0",          "2.0.0",         "2.1.0",
-        "2.1.1",          "18446744073709551615.0.0",
+        "0.2.9",
+        "0.2.10",
+        "0.3.0",
+        "0.10.0",
+        "1.0.0-0",
+        "1.0.0-2",
+        "1.0.0-10",
+        "1.0.0-99999999999999999999",
+        "1.0.0--",
+        "1.0.0-A",
+        "1.0.0-alpha",
+        "1.0.0-alpha.1",
+        "1.0.0-alpha.beta",
+        "1.0.0-beta",
+        "1.0.0-beta.2",
+        "1.0.0-beta.11",
+        "1.0.0-rc.1",
+        "1.0.0",
+        "2.0.0",
+        "2.1.0",
+        "2.1.1",
+        "18446744073709551615.0.0",
     };
     for (std::size_t i = 0; i < ascending.size(); ++i) {
         const SemVer a = parsed(ascending[i]);

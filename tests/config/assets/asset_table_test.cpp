@@ -1,9 +1,8 @@
 #include "config/assets/asset_table.hpp"
 
+#include "build_config.hpp"
 #include "config/app_config/app_config.hpp"
 #include "config/assets/decoded_asset.hpp"
-
-#include "build_config.hpp"
 #include "support/file_contents.hpp"
 
 #include <gtest/gtest.h>
@@ -127,9 +126,8 @@ TEST(AssetTable, TheVideoIsASmallFragmentedMp4) {
 
 TEST(AssetTable, LookupComparesThePathExactly) {
     EXPECT_NE(find_asset(ASSET_TABLE, "/updater.js"), nullptr);
-    for (const char* path : {"/Updater.js", "/UPDATER.JS", "/updater.JS", "updater.js", "/updater.js/",
-                             "//updater.js", "/updater.js ", "/art/Logo.png", "/art", "/", "", "/index.htm",
-                             "/updater.jsx", "/zzz"}) {
+    for (const char* path : {"/Updater.js", "/UPDATER.JS", "/updater.JS", "updater.js", "/updater.js/", "//updater.js",
+                             "/updater.js ", "/art/Logo.png", "/art", "/", "", "/index.htm", "/updater.jsx", "/zzz"}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(find_asset(ASSET_TABLE, path), nullptr);
         EXPECT_FALSE(lookup_asset(ASSET_TABLE, path).has_value());

@@ -17,11 +17,22 @@ std::vector<std::uint8_t> icon_file(const std::vector<std::vector<std::uint8_t>>
     std::uint32_t offset = static_cast<std::uint32_t>(6 + 16 * images.size());
     for (const auto& image : images) {
         const auto size = static_cast<std::uint32_t>(image.size());
-        const std::uint8_t entry[16] = {0, 0, 0, 0, 1, 0, 32, 0,
-                                        static_cast<std::uint8_t>(size), static_cast<std::uint8_t>(size >> 8),
-                                        static_cast<std::uint8_t>(size >> 16), static_cast<std::uint8_t>(size >> 24),
-                                        static_cast<std::uint8_t>(offset), static_cast<std::uint8_t>(offset >> 8),
-                                        static_cast<std::uint8_t>(offset >> 16), static_cast<std::uint8_t>(offset >> 24)};
+        const std::uint8_t entry[16] = {0,
+                                        0,
+                                        0,
+                                        0,
+                                        1,
+                                        0,
+                                        32,
+                                        0,
+                                        static_cast<std::uint8_t>(size),
+                                        static_cast<std::uint8_t>(size >> 8),
+                                        static_cast<std::uint8_t>(size >> 16),
+                                        static_cast<std::uint8_t>(size >> 24),
+                                        static_cast<std::uint8_t>(offset),
+                                        static_cast<std::uint8_t>(offset >> 8),
+                                        static_cast<std::uint8_t>(offset >> 16),
+                                        static_cast<std::uint8_t>(offset >> 24)};
         file.insert(file.end(), entry, entry + 16);
         offset += size;
     }
@@ -66,8 +77,8 @@ TEST(ProgramIcon, RefusesMalformedFiles) {
     auto size_overflow = good;
     size_overflow[6 + 8 + 3] = 0xff;
 
-    const std::vector<std::vector<std::uint8_t>> malformed = {
-        {}, {0, 0, 1}, truncated, wrong_type, no_images, offset_beyond, size_overflow};
+    const std::vector<std::vector<std::uint8_t>> malformed = {{},        {0, 0, 1},     truncated,    wrong_type,
+                                                              no_images, offset_beyond, size_overflow};
     for (std::size_t i = 0; i < malformed.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_FALSE(png_image_from_icon(malformed[i]).has_value());

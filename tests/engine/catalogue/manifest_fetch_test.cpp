@@ -1,8 +1,8 @@
 #include "engine/catalogue/manifest_fetch.hpp"
 
+#include "engine/catalogue/manifest_validation.hpp"
 #include "support/https_test_server.hpp"
 #include "support/test_server_site.hpp"
-#include "engine/catalogue/manifest_validation.hpp"
 
 #include <gtest/gtest.h>
 

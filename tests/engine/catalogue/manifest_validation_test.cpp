@@ -58,13 +58,15 @@ TEST(ManifestValidation, MessagesAndTheOrderInWhichTheyWin) {
         {"version of 37", with([](Manifest& m) { m.version += 'a'; }), kUnknownStructure},
         {"version with g", with([](Manifest& m) { m.version[3] = 'g'; }), kUnknownStructure},
         {"launch elsewhere", with([](Manifest& m) { m.launch = "system/l3.exe"; }), kUnknownStructure},
-        {"launch upper case, entry upper case",
-         with([](Manifest& m) { m.launch = m.files[0].path = "SYSTEM/L2.EXE"; }), "ok"},
-        {"launch upper case, entry lower case", with([](Manifest& m) { m.launch = "SYSTEM/L2.EXE"; }),
-         kSizeOrLaunch},
+        {"launch upper case, entry upper case", with([](Manifest& m) { m.launch = m.files[0].path = "SYSTEM/L2.EXE"; }),
+         "ok"},
+        {"launch upper case, entry lower case", with([](Manifest& m) { m.launch = "SYSTEM/L2.EXE"; }), kSizeOrLaunch},
         {"no files", with([](Manifest& m) { m.files.clear(); }), kUnknownStructure},
-        {"structure wins over a bad path",
-         with([](Manifest& m) { m.schema = 0; m.files.push_back(entry("../x")); }), kUnknownStructure},
+        {"structure wins over a bad path", with([](Manifest& m) {
+             m.schema = 0;
+             m.files.push_back(entry("../x"));
+         }),
+         kUnknownStructure},
         {"bad path", catalogue({entry("a/../b")}), kInvalidEntry},
         {"repeated path in other case", catalogue({entry("Data/a.txt"), entry("data/A.TXT")}), kInvalidEntry},
         {"repeated path in Cyrillic case", catalogue({entry("Дані/файл"), entry("дані/ФАЙЛ")}), kInvalidEntry},
@@ -77,26 +79,33 @@ TEST(ManifestValidation, MessagesAndTheOrderInWhichTheyWin) {
         {"repeat mixing ASCII and Cyrillic case", catalogue({entry("Data/Ж.txt"), entry("data/ж.TXT")}), kInvalidEntry},
         {"a/b beside a/bc", catalogue({entry("a/b"), entry("a/bc")}), "ok"},
         {"invalid entry wins over a conflict", catalogue({entry("a"), entry("a/b"), entry("c:d")}), kInvalidEntry},
-        {"total exactly the limit",
-         with([](Manifest& m) { m.files[0].size = MAX_CLIENT_BYTES - 1; m.files.push_back(entry("b", 1)); }),
+        {"total exactly the limit", with([](Manifest& m) {
+             m.files[0].size = MAX_CLIENT_BYTES - 1;
+             m.files.push_back(entry("b", 1));
+         }),
          "ok"},
-        {"total one byte over",
-         with([](Manifest& m) { m.files[0].size = MAX_CLIENT_BYTES; m.files.push_back(entry("b", 1)); }),
+        {"total one byte over", with([](Manifest& m) {
+             m.files[0].size = MAX_CLIENT_BYTES;
+             m.files.push_back(entry("b", 1));
+         }),
          kSizeOrLaunch},
-        {"conflict wins over the size",
-         with([](Manifest& m) { m.files[0].size = MAX_CLIENT_BYTES + 1; m.files.push_back(entry("system/l2.exe/x")); }),
+        {"conflict wins over the size", with([](Manifest& m) {
+             m.files[0].size = MAX_CLIENT_BYTES + 1;
+             m.files.push_back(entry("system/l2.exe/x"));
+         }),
          kPathConflict},
-        {"overflow stops before later entries",
-         catalogue({entry("big", UINT64_MAX), entry("bad/../path")}), kSizeOverflow},
-        {"bad entry before the overflow wins",
-         catalogue({entry("bad/../path"), entry("big", UINT64_MAX)}), kInvalidEntry},
+        {"overflow stops before later entries", catalogue({entry("big", UINT64_MAX), entry("bad/../path")}),
+         kSizeOverflow},
+        {"bad entry before the overflow wins", catalogue({entry("bad/../path"), entry("big", UINT64_MAX)}),
+         kInvalidEntry},
         {"protected entry still conflicts", catalogue({entry("x.log"), entry("x.log/a")}), kPathConflict},
-        {"latest patch in other case",
-         with([](Manifest& m) { m.latest_patch_files = {"SYSTEM/l2.exe"}; }), kInvalidLatestPatch},
-        {"latest patch repeated",
-         with([](Manifest& m) { m.latest_patch_files = {"system/l2.exe", "system/l2.exe"}; }), kInvalidLatestPatch},
-        {"latest patch names a protected entry",
-         with([](Manifest& m) {
+        {"latest patch in other case", with([](Manifest& m) { m.latest_patch_files = {"SYSTEM/l2.exe"}; }),
+         kInvalidLatestPatch},
+        {"latest patch repeated", with([](Manifest& m) {
+             m.latest_patch_files = {"system/l2.exe", "system/l2.exe"};
+         }),
+         kInvalidLatestPatch},
+        {"latest patch names a protected entry", with([](Manifest& m) {
              m.files.push_back(entry("system/L2Accounts.ini"));
              m.latest_patch_files = {"system/L2Accounts.ini"};
          }),
@@ -111,8 +120,9 @@ TEST(ManifestValidation, MessagesAndTheOrderInWhichTheyWin) {
 
 // A digest is 64 of "0" to "9" and "a" to "f", wherever in it a wrong byte stands.
 TEST(ManifestValidation, DigestBytes) {
-    EXPECT_EQ(message_of(catalogue({Entry{"a", 1, "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"}})),
-              "ok");
+    EXPECT_EQ(
+        message_of(catalogue({Entry{"a", 1, "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"}})),
+        "ok");
     for (const char wrong : {'/', ':', '@', 'A', 'F', 'G', '`', 'g', 'z', ' ', '\0', '\xB0', '\xE1', '\xFF'}) {
         for (const std::size_t at : {0, 5, 7, 8, 31, 56, 63}) {
             std::string digest = kDigest;
@@ -135,14 +145,9 @@ TEST(ManifestValidation, RepeatsAndConflictsFarApart) {
         const char* added;
         std::string_view expected;
     } cases[] = {
-        {"dir/FILE_1", kInvalidEntry},
-        {"тека/файл_0", kInvalidEntry},
-        {"ТЕКА/ФАЙЛ_39", kInvalidEntry},
-        {"DIR/file_38", kInvalidEntry},
-        {"dir/file_1/x", kPathConflict},
-        {"тека/файл_3/x", kPathConflict},
-        {"DIR", kPathConflict},
-        {"dir/file_40", "ok"},
+        {"dir/FILE_1", kInvalidEntry},  {"тека/файл_0", kInvalidEntry},  {"ТЕКА/ФАЙЛ_39", kInvalidEntry},
+        {"DIR/file_38", kInvalidEntry}, {"dir/file_1/x", kPathConflict}, {"тека/файл_3/x", kPathConflict},
+        {"DIR", kPathConflict},         {"dir/file_40", "ok"},
     };
     for (const auto& c : cases) {
         for (const std::size_t at : {std::size_t{0}, std::size_t{9}, std::size_t{20}, many.size()}) {
@@ -163,8 +168,8 @@ TEST(ManifestValidation, FileCountLimits) {
 }
 
 TEST(ManifestValidation, DropsProtectedEntriesKeepingOrder) {
-    Manifest m = catalogue({entry("b.txt"), entry("system/L2Accounts.ini"), entry("logs/x.LOG"),
-                            entry("a.txt"), entry("Screenshots/1.png"), entry("screenshot.png")});
+    Manifest m = catalogue({entry("b.txt"), entry("system/L2Accounts.ini"), entry("logs/x.LOG"), entry("a.txt"),
+                            entry("Screenshots/1.png"), entry("screenshot.png")});
     auto result = validate_manifest(m, kBase);
     ASSERT_TRUE(result) << result.error();
     std::vector<std::string> paths;
@@ -275,8 +280,9 @@ TEST(ManifestValidation, ReadingOnlyWhatValidationNeedsChangesNoResult) {
     };
     auto file = [](std::size_t i) { return "[\"f/" + std::to_string(i) + "\",1,\"" + kDigest + "\"]"; };
     auto source = [](std::size_t i) {
-        static const char* const urls[] = {"https://a.example/", "http://b.example/", "https://zelvora.com/updater/",
-                                           "https://c.example/?", "https://ZELVORA.com/updater/", "https://d.example/x"};
+        static const char* const urls[] = {"https://a.example/",           "http://b.example/",
+                                           "https://zelvora.com/updater/", "https://c.example/?",
+                                           "https://ZELVORA.com/updater/", "https://d.example/x"};
         return "[\"s" + std::to_string(i) + "\",\"" + urls[i % 6] + "\"]";
     };
     auto quoted = [](std::size_t i) { return "\"f/" + std::to_string(i % 3) + "\""; };
@@ -285,9 +291,8 @@ TEST(ManifestValidation, ReadingOnlyWhatValidationNeedsChangesNoResult) {
                          R"(],"latest_patch_files":["f/1","f/2"]})"},
         {"one file too many", head + launch + many(MAX_CATALOGUE_FILES, file) + R"(],"sources":[]})"},
         {"exactly the limit", head + launch + many(MAX_CATALOGUE_FILES - 1, file) + R"(],"sources":[]})"},
-        {"latest patch far too long",
-         head + launch + many(5, file) + R"(],"sources":[],"latest_patch_files":["f/0")" +
-             many(MAX_CATALOGUE_FILES + 5, quoted) + "]}"},
+        {"latest patch far too long", head + launch + many(5, file) + R"(],"sources":[],"latest_patch_files":["f/0")" +
+                                          many(MAX_CATALOGUE_FILES + 5, quoted) + "]}"},
         {"few sources", head + launch + R"(],"sources":[)" + source(2) + "," + source(4) + "]}"},
     };
     for (const auto& [name, document] : documents) {
@@ -312,7 +317,8 @@ TEST(ManifestValidation, ReadingOnlyWhatValidationNeedsChangesNoResult) {
 
 TEST(ManifestValidation, KeepsAtMostEightSources) {
     Manifest m = catalogue();
-    for (int i = 0; i < 10; ++i) m.sources.push_back({"s" + std::to_string(i), "https://s" + std::to_string(i) + ".example/"});
+    for (int i = 0; i < 10; ++i)
+        m.sources.push_back({"s" + std::to_string(i), "https://s" + std::to_string(i) + ".example/"});
     auto result = validate_manifest(m, kBase);
     ASSERT_TRUE(result) << result.error();
     ASSERT_EQ(result->sources.size(), MAX_SOURCES);

@@ -14,7 +14,7 @@ namespace {
 struct Pair {
     std::string first;
     std::string second;
-    bool same;           // equal after lower-casing A to Z: the second insert is refused
+    bool same;             // equal after lower-casing A to Z: the second insert is refused
     bool first_is_folder;  // first is a folder of second
 };
 

@@ -1,10 +1,10 @@
 #include "engine/check/folder_check.hpp"
 
-#include "platform/files/file_test_support.hpp"
-#include "support/recording_progress_sink.hpp"
-#include "engine/progress/patch_state.hpp"
 #include "engine/hashing/sha256.hpp"
 #include "engine/journal/verified_cache.hpp"
+#include "engine/progress/patch_state.hpp"
+#include "platform/files/file_test_support.hpp"
+#include "support/recording_progress_sink.hpp"
 
 #include <gtest/gtest.h>
 
@@ -88,8 +88,8 @@ protected:
 };
 
 TEST_P(FolderCheck, MissingFolderNeedsEverythingAndTouchesNothing) {
-    const Manifest m = catalogue({entry_for("system/l2.exe", "exe"), entry_for("system/Option.ini", "opt"),
-                                  entry_for("data/a.bin", "a")});
+    const Manifest m = catalogue(
+        {entry_for("system/l2.exe", "exe"), entry_for("system/Option.ini", "opt"), entry_for("data/a.bin", "a")});
     auto result = full(m);
     ASSERT_TRUE(result) << result.error();
     EXPECT_FALSE(result->launch_present);
@@ -265,9 +265,9 @@ TEST_P(FolderCheck, QuickCheckVerifiesWhatTheCacheCannotVouchFor) {
     const std::vector<Entry> files{launch, patched, trusted, renamed_case, changed, ru, en, live, live_y};
 
     std::vector<Entry> cached = files;
-    cached[3].path = "DATA/CASE.BIN";                      // other letter case: still trusted
-    cached[4] = entry_for("data/changed.bin", "old");      // the catalogue changed this file
-    cached[5] = entry_for("system/dat/ru/x.dat", "old-x");  // and this variant: its live file is forced too
+    cached[3].path = "DATA/CASE.BIN";                            // other letter case: still trusted
+    cached[4] = entry_for("data/changed.bin", "old");            // the catalogue changed this file
+    cached[5] = entry_for("system/dat/ru/x.dat", "old-x");       // and this variant: its live file is forced too
     cached.push_back(entry_for("system/dat/uk/y.dat", "gone"));  // a departed variant forces system/y.dat
     write_cache(cached);
     // Damage a trusted file: the quick check does not look at it.
@@ -312,7 +312,9 @@ TEST_P(FolderCheck, QuickCheckWithoutUsableCacheVerifiesEverything) {
     EXPECT_EQ((*trusted)->files_to_check, 1u);
 }
 
-std::string blocked(std::string_view relative) { return "Шлях перекритий посиланням або папкою: " + std::string(relative); }
+std::string blocked(std::string_view relative) {
+    return "Шлях перекритий посиланням або папкою: " + std::string(relative);
+}
 
 TEST_P(FolderCheck, ACatalogueFileBehindALinkOrFolderEndsTheCheck) {
     const Entry launch = put("system/l2.exe", "exe");
@@ -327,9 +329,8 @@ TEST_P(FolderCheck, ACatalogueFileBehindALinkOrFolderEndsTheCheck) {
     const Case cases[] = {
         {"file link", [&] { fs::create_symlink(outside / "a.bin", folder() / "data/a.bin"); }, "data/a.bin",
          blocked("data/a.bin")},
-        {"folder link on the way",
-         [&] { fs::create_directory_symlink(outside, folder() / "data/sub"); }, "data/sub/a.bin",
-         blocked("data/sub/a.bin")},
+        {"folder link on the way", [&] { fs::create_directory_symlink(outside, folder() / "data/sub"); },
+         "data/sub/a.bin", blocked("data/sub/a.bin")},
         {"folder link that stays inside",
          [&] {
              write_file(folder() / "data/real/a.bin", "a");

@@ -2,14 +2,14 @@
 
 #include "engine/client_files/client_language.hpp"
 
-#include <sys/stat.h>
+#include "engine/game_folder/game_path.hpp"
+#include "platform/files/file_test_support.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include <sys/stat.h>
 
-#include "platform/files/file_test_support.hpp"
-#include "engine/game_folder/game_path.hpp"
+#include <cerrno>
 
 namespace zelvora {
 namespace {
@@ -66,8 +66,7 @@ TEST(ClientLanguageText, FindsTheFirstLanguageKeyOfTheClientSection) {
         {"spaces inside quotes stay", "[client]\nlanguage=' en '\n", 0},
         {"a lone CR is no line break", "[client]\rlanguage=en\n", 0},
         // White_Space at both ends: ideographic space, no-break space, em space, next line.
-        {"Unicode white space trimmed",
-         "\u00A0[client]\u3000\n\u3000language\u00A0=\u2003en\u0085\n", 1},
+        {"Unicode white space trimmed", "\u00A0[client]\u3000\n\u3000language\u00A0=\u2003en\u0085\n", 1},
         {"zero-width space is no white space", "[client]\nlanguage=\u200Ben\n", 0},
         {"one byte-order mark", "\xEF\xBB\xBF[client]\nlanguage=en\n", 1},
         {"several byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF[client]\nlanguage=uk\n", 2},
@@ -75,8 +74,7 @@ TEST(ClientLanguageText, FindsTheFirstLanguageKeyOfTheClientSection) {
         {"ill-formed bytes elsewhere", "\xC3(\xFF\n[client]\n\x80\xE0\x80=1\nlanguage=en\n", 1},
         {"ill-formed byte in the value", "[client]\nlanguage=en\xC3\n", 0},
         {"ill-formed byte in the header", "[client\xFF]\nlanguage=en\n", 0},
-        {"UTF-16 LE with marker",
-         utf16_bytes(u"[client]\r\n  Language = 'UK' ; comment\r\n", true), 2},
+        {"UTF-16 LE with marker", utf16_bytes(u"[client]\r\n  Language = 'UK' ; comment\r\n", true), 2},
         {"UTF-16 BE with marker", utf16_bytes(u"[Client]\r\nlanguage=en\r\n", false), 1},
         {"UTF-16: a further U+FEFF is text", utf16_bytes(u"\uFEFF[client]\nlanguage=en", true), 0},
         {"UTF-16: unpaired surrogates elsewhere", utf16_bytes(u"\xD800\n[client]\n\xDC00=\nlanguage=uk", true), 2},
@@ -95,6 +93,8 @@ TEST(ClientLanguageText, DecodesEachEncodingToUtf8) {
         std::string bytes;
         std::string_view text;
     };
+    // Laid out by hand: byte strings are split where a hex escape must end.
+    // clang-format off
     const Case cases[] = {
         {"UTF-8 as it is", "a\xD0\xAF\xF0\x9F\x98\x80", "a\xD0\xAF\xF0\x9F\x98\x80"},
         {"leading marks removed", "\xEF\xBB\xBF\xEF\xBB\xBF" "a\xEF\xBB\xBF", "a\xEF\xBB\xBF"},
@@ -111,6 +111,7 @@ TEST(ClientLanguageText, DecodesEachEncodingToUtf8) {
         {"UTF-16 marker alone", "\xFF\xFE", ""},
         {"one marker byte is UTF-8", "\xFF", "\uFFFD"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name));
         EXPECT_EQ(decode_settings_text(c.bytes), c.text);
@@ -173,7 +174,9 @@ TEST_F(ClientLanguageFolderTest, ReadsOnlyTheFirstSettingsFileThatExists) {
         {"the first file decides even without a key",
          {{"system/L2Client.ini", "[client]\n"}, {"ZelvoraL2Client.ini", "[client]\nlanguage=en"}},
          0},
-        {"an empty first file decides", {{"system/L2Client.ini", ""}, {"ZelvoraL2Client.ini", "[client]\nlanguage=en"}}, 0},
+        {"an empty first file decides",
+         {{"system/L2Client.ini", ""}, {"ZelvoraL2Client.ini", "[client]\nlanguage=en"}},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name));

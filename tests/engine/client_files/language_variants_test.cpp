@@ -24,20 +24,13 @@ TEST(LanguageVariants, TellsLiveDatPathsByAsciiRules) {
         bool live;
     };
     const Case cases[] = {
-        {"system/x.dat", true},
-        {"System/Foo.DAT", true},
-        {"SYSTEM/L2.Dat", true},
-        {"system/.dat", true},      // 11 bytes: the shortest
-        {"system/dat", false},      // 10 bytes
-        {"system/x.da", false},     // 11 bytes, wrong ending
-        {"system/sub/x.dat", false},
-        {"system/a/b.dat", false},
-        {"system/x.dat/", false},
-        {"system\\x.dat", false},
-        {"systems/x.dat", false},
-        {"/system/x.dat", false},
-        {"x/system/x.dat", false},
-        {"system/x.dat.bak", false},
+        {"system/x.dat", true},      {"System/Foo.DAT", true},    {"SYSTEM/L2.Dat", true},
+        {"system/.dat", true},   // 11 bytes: the shortest
+        {"system/dat", false},   // 10 bytes
+        {"system/x.da", false},  // 11 bytes, wrong ending
+        {"system/sub/x.dat", false}, {"system/a/b.dat", false},   {"system/x.dat/", false},
+        {"system\\x.dat", false},    {"systems/x.dat", false},    {"/system/x.dat", false},
+        {"x/system/x.dat", false},   {"system/x.dat.bak", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.path));
@@ -51,23 +44,15 @@ TEST(LanguageVariants, MapsAVariantPathToItsLivePath) {
         std::optional<std::string_view> live;
     };
     const Case cases[] = {
-        {"system/dat/ru/x.dat", "system/x.dat"},
-        {"system/dat/en/interface.dat", "system/interface.dat"},
-        {"system/dat/uk/.dat", "system/.dat"},
-        {"system/dat/ru/.dat", "system/.dat"},
-        {"system/dat/de/x.dat", std::nullopt},
-        {"system/dat/rus/x.dat", std::nullopt},
+        {"system/dat/ru/x.dat", "system/x.dat"}, {"system/dat/en/interface.dat", "system/interface.dat"},
+        {"system/dat/uk/.dat", "system/.dat"},   {"system/dat/ru/.dat", "system/.dat"},
+        {"system/dat/de/x.dat", std::nullopt},   {"system/dat/rus/x.dat", std::nullopt},
         {"system/dat/RU/x.dat", std::nullopt},  // compared as it stands
-        {"system/dat/ru/x.DAT", std::nullopt},
-        {"system/dat/ru/a/b.dat", std::nullopt},
-        {"system/dat/ru/", std::nullopt},
-        {"system/dat/ru/dat", std::nullopt},
-        {"system/dat/ru", std::nullopt},
-        {"system/dat/", std::nullopt},
-        {"system/dat//x.dat", std::nullopt},
-        {"system/dat/ru/x.txt", std::nullopt},
-        {"System/dat/ru/x.dat", std::nullopt},
-        {"system/data/ru/x.dat", std::nullopt},
+        {"system/dat/ru/x.DAT", std::nullopt},   {"system/dat/ru/a/b.dat", std::nullopt},
+        {"system/dat/ru/", std::nullopt},        {"system/dat/ru/dat", std::nullopt},
+        {"system/dat/ru", std::nullopt},         {"system/dat/", std::nullopt},
+        {"system/dat//x.dat", std::nullopt},     {"system/dat/ru/x.txt", std::nullopt},
+        {"System/dat/ru/x.dat", std::nullopt},   {"system/data/ru/x.dat", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.variant));
@@ -97,15 +82,13 @@ class LiveFileVariantsTest : public ::testing::Test {
 protected:
     // Variants listed in catalogue order uk, ru, en, written in mixed case.
     const std::vector<Entry> files{
-        entry("System/Foo.DAT", 1),          entry("system/dat/uk/foo.dat", 2),
-        entry("system/all.dat", 1),          entry("system/dat/uk/all.dat", 3),
-        entry("System/Dat/RU/All.dat", 4),   entry("system/dat/en/all.dat", 5),
-        entry("system/pair.dat", 1),         entry("system/dat/uk/pair.dat", 2),
-        entry("system/dat/en/pair.dat", 3),  entry("system/plain.dat", 1),
-        entry("system/\xE2\x84\xAA.dat", 1),  // KELVIN SIGN: Unicode folds it to k, ASCII does not
-        entry("system/dat/ru/k.dat", 2),     entry("system/sub/x.dat", 1),
-        entry("system/dat/ru/sub/x.dat", 2), entry("system/orphan.txt", 1),
-        entry("system/dat/ru/orphan.txt", 2),
+        entry("System/Foo.DAT", 1),        entry("system/dat/uk/foo.dat", 2),    entry("system/all.dat", 1),
+        entry("system/dat/uk/all.dat", 3), entry("System/Dat/RU/All.dat", 4),    entry("system/dat/en/all.dat", 5),
+        entry("system/pair.dat", 1),       entry("system/dat/uk/pair.dat", 2),   entry("system/dat/en/pair.dat", 3),
+        entry("system/plain.dat", 1),      entry("system/\xE2\x84\xAA.dat", 1),  // KELVIN SIGN: Unicode folds it to k,
+                                                                                 // ASCII does not
+        entry("system/dat/ru/k.dat", 2),   entry("system/sub/x.dat", 1),         entry("system/dat/ru/sub/x.dat", 2),
+        entry("system/orphan.txt", 1),     entry("system/dat/ru/orphan.txt", 2),
     };
     const CataloguePathMap map = map_catalogue_paths(files);
 };
@@ -119,13 +102,21 @@ TEST_F(LiveFileVariantsTest, ListsTheCandidatesInLanguageOrderAndPrefersTheClien
     };
     const Case cases[] = {
         {"System/Foo.DAT", 0, {"system/dat/uk/foo.dat"}, "system/dat/uk/foo.dat"},
-        {"system/all.dat", 0, {"System/Dat/RU/All.dat", "system/dat/en/all.dat", "system/dat/uk/all.dat"},
+        {"system/all.dat",
+         0,
+         {"System/Dat/RU/All.dat", "system/dat/en/all.dat", "system/dat/uk/all.dat"},
          "System/Dat/RU/All.dat"},
-        {"SYSTEM/ALL.DAT", 1, {"System/Dat/RU/All.dat", "system/dat/en/all.dat", "system/dat/uk/all.dat"},
+        {"SYSTEM/ALL.DAT",
+         1,
+         {"System/Dat/RU/All.dat", "system/dat/en/all.dat", "system/dat/uk/all.dat"},
          "system/dat/en/all.dat"},
-        {"system/all.dat", 2, {"System/Dat/RU/All.dat", "system/dat/en/all.dat", "system/dat/uk/all.dat"},
+        {"system/all.dat",
+         2,
+         {"System/Dat/RU/All.dat", "system/dat/en/all.dat", "system/dat/uk/all.dat"},
          "system/dat/uk/all.dat"},
-        {"system/all.dat", 7, {"System/Dat/RU/All.dat", "system/dat/en/all.dat", "system/dat/uk/all.dat"},
+        {"system/all.dat",
+         7,
+         {"System/Dat/RU/All.dat", "system/dat/en/all.dat", "system/dat/uk/all.dat"},
          "System/Dat/RU/All.dat"},
         // Missing "ru": the fallback goes on to "en", then "uk".
         {"system/pair.dat", 0, {"system/dat/en/pair.dat", "system/dat/uk/pair.dat"}, "system/dat/en/pair.dat"},

@@ -2,12 +2,12 @@
 
 #include "engine/client_files/settings_files.hpp"
 
-#include <sys/stat.h>
+#include "engine/game_folder/game_path.hpp"
+#include "platform/files/file_test_support.hpp"
 
 #include <gtest/gtest.h>
 
-#include "platform/files/file_test_support.hpp"
-#include "engine/game_folder/game_path.hpp"
+#include <sys/stat.h>
 
 namespace zelvora {
 namespace {
@@ -100,9 +100,9 @@ TEST_F(LegacyItemsTest, CollectsRegularFilesThatTheCatalogueDoesNotList) {
     write_file(game / "system/ThornmereUI.ini", "old");
     fs::create_directories(game / "system/Dat/ru");
     ASSERT_EQ(::mkfifo((game / "system/Dat/ru/SysString-ru.txt").c_str(), 0600), 0);
-    fs::create_directories(game / "ThornmereClient.ini");                  // a folder
+    fs::create_directories(game / "ThornmereClient.ini");  // a folder
     write_file(scratch / "outside/ThornmereUI.utx", "outside");
-    fs::create_directory_symlink(scratch / "outside", game / "SysTextures");  // a link on the way
+    fs::create_directory_symlink(scratch / "outside", game / "SysTextures");          // a link on the way
     fs::create_symlink(game / "README_ZELVORA.txt", game / "ThornmereAccounts.ini");  // a link at the leaf
 
     std::unordered_set<std::string> lower_paths{"system/dat/readme.txt", "system/l2.exe"};
@@ -158,8 +158,10 @@ TEST(SettingsMigration, DependsOnTheCatalogueAndWhichSettingsFilesExist) {
         {"system client copy with current", &listed, {kClientIniPath, kSystemZelvoraClientIniPath}, false},
         {"system accounts copy without current", &listed, {kSystemZelvoraAccountsIniPath}, true},
         {"system accounts copy with current", &listed, {kAccountsIniPath, kSystemZelvoraAccountsIniPath}, false},
-        {"both system copies, current client only", &listed,
-         {kClientIniPath, kSystemZelvoraClientIniPath, kSystemZelvoraAccountsIniPath}, true},
+        {"both system copies, current client only",
+         &listed,
+         {kClientIniPath, kSystemZelvoraClientIniPath, kSystemZelvoraAccountsIniPath},
+         true},
         {"every file", &listed, all_six, true},
     };
     for (const Case& c : cases) {
@@ -178,7 +180,7 @@ TEST(SettingsMigration, ABlockedSettingsPathFailsTheCheckWheneverTheCatalogueLis
     testing::ScratchFolder folder;
     const fs::path game = folder / "game";
     write_file(game / kRootZelvoraClientIniPath, "[client]");  // would decide on its own
-    fs::create_directories(game / kAccountsIniPath);            // a folder where a file belongs
+    fs::create_directories(game / kAccountsIniPath);           // a folder where a file belongs
 
     EXPECT_EQ(settings_migration_needed(game, listed).error(), blocked(kAccountsIniPath));
     EXPECT_FALSE(settings_migration_needed(game, catalogue({"system/l2.exe"})).value());

@@ -3,6 +3,14 @@
 
 #include "engine/game_folder/game_folder.hpp"
 
+#include "engine/game_folder/game_file_opener.hpp"
+#include "platform/files/file_access.hpp"
+#include "platform/files/file_test_support.hpp"
+#include "platform/files/open_beneath.hpp"
+#include "platform/files/temp_file.hpp"
+
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -11,15 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <cerrno>
-
-#include "engine/game_folder/game_file_opener.hpp"
-#include "platform/files/file_access.hpp"
-#include "platform/files/open_beneath.hpp"
-#include "platform/files/file_test_support.hpp"
-#include "platform/files/temp_file.hpp"
 
 extern char** environ;
 
@@ -133,7 +133,8 @@ TEST_F(GameFolderTest, ACachedFolderStaysTheOneThatWasChecked) {
     EXPECT_EQ(std::string(bytes, static_cast<std::size_t>(got)), "other");
 
     // Another folder, or no cache, walks again and meets the link.
-    EXPECT_EQ(resolve_in_game_folder(game, "system/x/other.dat", nullptr, &cache).error(), blocked("system/x/other.dat"));
+    EXPECT_EQ(resolve_in_game_folder(game, "system/x/other.dat", nullptr, &cache).error(),
+              blocked("system/x/other.dat"));
     EXPECT_EQ(resolve_in_game_folder(game, "system/other.dat").error(), blocked("system/other.dat"));
 }
 
@@ -165,7 +166,8 @@ TEST_F(GameFolderTest, OpeningAnswersAsResolvingThenOpeningDoesEitherWay) {
         for (int round = 0; round < 2; ++round) {
             for (const PathCase& c : kPathCases) {
                 SCOPED_TRACE(std::string(name_of(opening)) + ": " + std::string(c.relative));
-                EXPECT_EQ(open_answer(opener, c.relative), c.opened.empty() ? blocked(c.relative) : std::string(c.opened));
+                EXPECT_EQ(open_answer(opener, c.relative),
+                          c.opened.empty() ? blocked(c.relative) : std::string(c.opened));
             }
         }
         EXPECT_EQ(opener.opens_in_one_call(), opening == PathOpening::OneCall && kernel_opens_in_one_call());
@@ -283,7 +285,7 @@ TEST_F(GameFolderTest, CreatingParentFoldersMakesTheMissingOnesButNeverThroughAL
 
 TEST_F(GameFolderTest, RemoveFileIfExistsMapsInUseAndDeniedToCloseGame) {
     struct Case {
-        int injected;  // 0: the real deletion
+        int injected;        // 0: the real deletion
         const char* answer;  // nullptr: success
     };
     const Case cases[] = {

@@ -1,7 +1,7 @@
 #include "engine/hashing/hash_file.hpp"
 
-#include "platform/files/file_test_support.hpp"
 #include "engine/hashing/sha256.hpp"
+#include "platform/files/file_test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -58,8 +58,15 @@ TEST_F(HashFile, MatchesBySizeThenDigest) {
 // One matcher for many files, as the check uses it: sizes around the read size, each file read
 // into the buffer that the one before it left behind.
 TEST_F(HashFile, OneMatcherServesFilesOfEverySizeAroundTheReadSize) {
-    const std::size_t sizes[] = {0, 1, 3000, HASH_CHUNK_BYTES - 1, HASH_CHUNK_BYTES, HASH_CHUNK_BYTES + 1,
-                                 2 * HASH_CHUNK_BYTES, 5, 2 * HASH_CHUNK_BYTES + 3};
+    const std::size_t sizes[] = {0,
+                                 1,
+                                 3000,
+                                 HASH_CHUNK_BYTES - 1,
+                                 HASH_CHUNK_BYTES,
+                                 HASH_CHUNK_BYTES + 1,
+                                 2 * HASH_CHUNK_BYTES,
+                                 5,
+                                 2 * HASH_CHUNK_BYTES + 3};
     FileMatcher matcher;
     for (PathOpening opening : {PathOpening::OneCall, PathOpening::Walk}) {
         GameFileOpener files(folder.path(), nullptr, opening);

@@ -3,16 +3,16 @@
 
 #include "engine/journal/journal.hpp"
 
-#include "platform/files/file_test_support.hpp"
-#include "engine/game_folder/game_folder.hpp"
 #include "engine/catalogue/manifest_validation.hpp"
-#include "engine/records/records.hpp"
+#include "engine/game_folder/game_folder.hpp"
 #include "engine/journal/service_file_write.hpp"
+#include "engine/records/records.hpp"
+#include "platform/files/file_test_support.hpp"
+
+#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <fstream>
@@ -23,9 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::exists_no_follow;
+using testing::InjectedFaults;
 using testing::kAnyTempFile;
 using testing::read_file;
-using testing::InjectedFaults;
 using testing::stored_attributes;
 using testing::write_file;
 
@@ -54,15 +54,19 @@ TEST(ParseJournal, KeepsUsableRecordsAndSkipsEverythingElse) {
     const Entry a = entry("data/a.bin");
     const Entry cyrillic = entry("Дані/Файл.bin", 7, kHashB);
     const std::vector<Case> cases = {
-        {"append layout", "\n" + line(a) + "\n\n" + line(cyrillic) + "\n",
+        {"append layout",
+         "\n" + line(a) + "\n\n" + line(cyrillic) + "\n",
          {{"data/a.bin", a}, {"дані/файл.bin", cyrillic}}},
-        {"rewrite layout without a final line feed", line(a) + "\n" + line(cyrillic),
+        {"rewrite layout without a final line feed",
+         line(a) + "\n" + line(cyrillic),
          {{"data/a.bin", a}, {"дані/файл.bin", cyrillic}}},
         {"CR LF and whitespace around the object", " \t" + line(a) + " \r\n\r\n", {{"data/a.bin", a}}},
         {"array form of a record", R"(["data/a.bin",1,")" + kHashA + "\"]\n", {{"data/a.bin", a}}},
-        {"unknown keys are skipped", R"({"x":[1,{"y":null}],"path":"data/a.bin","size":1,"sha256":")" + kHashA + "\"}",
+        {"unknown keys are skipped",
+         R"({"x":[1,{"y":null}],"path":"data/a.bin","size":1,"sha256":")" + kHashA + "\"}",
          {{"data/a.bin", a}}},
-        {"a malformed hash is kept; it just never matches", line(entry("b.bin", 3, "not-a-hash")),
+        {"a malformed hash is kept; it just never matches",
+         line(entry("b.bin", 3, "not-a-hash")),
          {{"b.bin", entry("b.bin", 3, "not-a-hash")}}},
         {"empty input", "", {}},
         {"only line feeds and CRs", "\n\r\n\n\r", {}},
@@ -73,7 +77,8 @@ TEST(ParseJournal, KeepsUsableRecordsAndSkipsEverythingElse) {
         {"negative size", R"({"path":"data/a.bin","size":-1,"sha256":"x"})", {}},
         {"repeated key", R"({"path":"data/a.bin","path":"b","size":1,"sha256":"x"})", {}},
         {"invalid UTF-8 in a string", "{\"path\":\"data/\xff.bin\",\"size\":1,\"sha256\":\"x\"}", {}},
-        {"a damaged line does not hide its neighbours", line(a) + "\n{\"path\":\n" + line(cyrillic),
+        {"a damaged line does not hide its neighbours",
+         line(a) + "\n{\"path\":\n" + line(cyrillic),
          {{"data/a.bin", a}, {"дані/файл.bin", cyrillic}}},
     };
     for (const Case& c : cases) {
@@ -87,13 +92,28 @@ TEST(ParseJournal, KeepsUsableRecordsAndSkipsEverythingElse) {
 TEST(ParseJournal, SkipsPathsTheJournalMayNotManage) {
     const char* refused[] = {
         // settings files, in any ASCII letter case
-        "system/option.ini", "SYSTEM/Option.INI", "ZelvoraL2Client.ini", "system/L2CompiledShader.bin",
+        "system/option.ini",
+        "SYSTEM/Option.INI",
+        "ZelvoraL2Client.ini",
+        "system/L2CompiledShader.bin",
         // protected paths
-        ".zelvora-update.lock", ".zelvora-managed-v1.jsonl", ".zelvora-verified-v1.bak", "system/L2Accounts.ini",
-        "Screenshots/shot.bmp", "system/crash.dmp", "launcher.exe",
+        ".zelvora-update.lock",
+        ".zelvora-managed-v1.jsonl",
+        ".zelvora-verified-v1.bak",
+        "system/L2Accounts.ini",
+        "Screenshots/shot.bmp",
+        "system/crash.dmp",
+        "launcher.exe",
         // invalid paths
-        "", "../outside.bin", "/system/l2.exe", "system//l2.exe", "system\\l2.exe", "system/./l2.exe", "con.txt",
-        "data/a.bin.", "data/a:b",
+        "",
+        "../outside.bin",
+        "/system/l2.exe",
+        "system//l2.exe",
+        "system\\l2.exe",
+        "system/./l2.exe",
+        "con.txt",
+        "data/a.bin.",
+        "data/a:b",
     };
     for (const char* path : refused) {
         SCOPED_TRACE(path);
@@ -113,7 +133,8 @@ TEST(ParseJournal, PathsDifferingInLetterCaseCollapseAndTheLastLineWins) {
     const Entry third = entry("ΣΊΣΥΦΟΣ/Ä.bin", 3, kHashA);
     const Entry fourth = entry("σίσυφος/ä.bin", 4, kHashB);
     JournalMap map;
-    parse_journal("\n" + line(first) + "\n\n" + line(third) + "\n\n" + line(second) + "\n\n" + line(fourth) + "\n", map);
+    parse_journal("\n" + line(first) + "\n\n" + line(third) + "\n\n" + line(second) + "\n\n" + line(fourth) + "\n",
+                  map);
     // Full Unicode lower case, with the final sigma: the key of both Greek paths is the same.
     EXPECT_EQ(sorted(map), (std::map<std::string, Entry>{{"data/a.bin", second}, {"σίσυφος/ä.bin", fourth}}));
 
@@ -124,7 +145,8 @@ TEST(ParseJournal, PathsDifferingInLetterCaseCollapseAndTheLastLineWins) {
 }
 
 TEST(CataloguePathSet, HoldsTheFullUnicodeLowerCaseOfEveryPath) {
-    const std::vector<Entry> files = {entry("System/L2.exe"), entry("ДАНІ/ФАЙЛ.bin"), entry("İ.bin"), entry("data/a.bin")};
+    const std::vector<Entry> files = {entry("System/L2.exe"), entry("ДАНІ/ФАЙЛ.bin"), entry("İ.bin"),
+                                      entry("data/a.bin")};
     EXPECT_EQ(catalogue_path_set(files), (LowerPathSet{"system/l2.exe", "дані/файл.bin", "i\u0307.bin", "data/a.bin"}));
     EXPECT_TRUE(catalogue_path_set({}).empty());
 }
@@ -316,8 +338,8 @@ TEST_F(JournalFileTest, RewriteDropsRecordsThatLeftTheCatalogueAndOlderDuplicate
     const Entry stays = entry("data/stays.bin", 2, kHashB);
     const Entry gone = entry("data/gone.bin");
     const std::vector<Entry> catalogue = {entry("DATA/STAYS.BIN"), entry("system/l2.exe")};
-    write_file(journal, line(stays_old) + "\n" + line(gone) + "\n" + line(stays) + "\n" + line(entry("system/option.ini")) +
-                            "\ngarbage\n");
+    write_file(journal, line(stays_old) + "\n" + line(gone) + "\n" + line(stays) + "\n" +
+                            line(entry("system/option.ini")) + "\ngarbage\n");
     ASSERT_TRUE(rewrite_journal(game, catalogue_path_set(catalogue)));
     EXPECT_EQ(read_file(journal), line(stays) + "\n");
 }

@@ -3,15 +3,15 @@
 
 #include "engine/journal/verified_cache.hpp"
 
-#include "platform/files/file_test_support.hpp"
-#include "engine/game_folder/game_folder.hpp"
 #include "common/json/json_test_source.hpp"
 #include "engine/catalogue/manifest_validation.hpp"
+#include "engine/game_folder/game_folder.hpp"
 #include "engine/journal/service_file_write.hpp"
-
-#include <sys/stat.h>
+#include "platform/files/file_test_support.hpp"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -23,9 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::exists_no_follow;
+using testing::InjectedFaults;
 using testing::kAnyTempFile;
 using testing::read_file;
-using testing::InjectedFaults;
 using testing::stored_attributes;
 using testing::StringSource;
 using testing::write_file;
@@ -83,8 +83,9 @@ TEST(ReadVerifiedCache, ReadsOneArrayFollowedOnlyByWhitespace) {
         {"written form", kEntriesText, "ok"},
         {"followed by a line feed", kEntriesText + "\n", "ok"},
         {"surrounded by whitespace", " \r\n\t" + kEntriesText + " \t\r\n", "ok"},
-        {"records in array form", R"([["system/l2.exe",1024,")" + kHashA + R"("],["Дані/\"лапки\"\\.bin",0,")" + kHashB +
-                                      R"("],["data/a.bin",18446744073709551615,")" + kHashA + "\"]]",
+        {"records in array form",
+         R"([["system/l2.exe",1024,")" + kHashA + R"("],["Дані/\"лапки\"\\.bin",0,")" + kHashB +
+             R"("],["data/a.bin",18446744073709551615,")" + kHashA + "\"]]",
          "ok"},
         {"followed by a second array", kEntriesText + "\n[]", "trailing characters at line 2 column 1"},
         {"followed by text", kEntriesText + "x", "trailing characters"},
@@ -158,8 +159,8 @@ TEST(ReadVerifiedCache, KeepsOneRecordPastTheLimitAndJudgesTheRest) {
     StringSource spoiled_source(spoiled);
     auto refused = read_verified_cache(spoiled_source);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), "invalid value: integer `-1`, expected u64 at line 1 column " +
-                                   std::to_string(spoiled.size() - 6));
+    EXPECT_EQ(refused.error(),
+              "invalid value: integer `-1`, expected u64 at line 1 column " + std::to_string(spoiled.size() - 6));
 }
 
 TEST(SerializeEntryList, WritesTheCompactArray) {
@@ -271,7 +272,8 @@ TEST_F(VerifiedCacheFileTest, ReadsAFileOfExactlyTheLimitAndIgnoresOneByteMore) 
 }
 
 TEST_F(VerifiedCacheFileTest, AMalformedCacheIsNoCache) {
-    for (std::string content : {std::string("[]\n[]"), kEntriesText.substr(1), std::string("\xef\xbb\xbf[]"), std::string()}) {
+    for (std::string content :
+         {std::string("[]\n[]"), kEntriesText.substr(1), std::string("\xef\xbb\xbf[]"), std::string()}) {
         SCOPED_TRACE(content);
         write_file(cache, content);
         EXPECT_FALSE(load_verified_cache(game));

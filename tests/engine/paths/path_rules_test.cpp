@@ -66,6 +66,8 @@ TEST(CataloguePath, CountsLengthInUtf8Bytes) {
 }
 
 TEST(CataloguePath, RefusesForbiddenCharacters) {
+    // Laid out by hand: byte strings are split where a hex escape must end.
+    // clang-format off
     expect_all({{"a:b", false},
                 {"a|b", false},
                 {"a*b", false},
@@ -85,9 +87,12 @@ TEST(CataloguePath, RefusesForbiddenCharacters) {
                 {"a\u00a1b", true},
                 {"a\u2028b", true}},
                is_valid_catalogue_path);
+    // clang-format on
 }
 
 TEST(CataloguePath, RefusesIllFormedUtf8) {
+    // Laid out by hand: byte strings are split where a hex escape must end.
+    // clang-format off
     expect_all({{"a\xC2", false},
                 {"a\xC2" "b", false},
                 {"a\xC0\xAF", false},       // overlong "/"
@@ -95,6 +100,7 @@ TEST(CataloguePath, RefusesIllFormedUtf8) {
                 {"a\xF4\x90\x80\x80", false},  // above U+10FFFF
                 {"a\xFF", false}},
                is_valid_catalogue_path);
+    // clang-format on
 }
 
 TEST(CataloguePath, RefusesDeviceStems) {
@@ -132,11 +138,35 @@ TEST(CataloguePath, RefusesDeviceStems) {
 // A valid folder before a path, or a valid component after it, never changes the verdict.
 TEST(CataloguePath, VerdictsHoldAtEveryPositionOfALongPath) {
     const std::vector<PathCase> cases = {
-        {"a", true}, {"a..b", true}, {".hidden", true}, {"\u00e9\u00a0x", true}, {"a b", true}, {"a~!#$%&'()+,;=@[]^`{}b", true},
-        {"", false}, {"a//b", false}, {"..", false}, {".", false}, {"a.", false}, {"a ", false}, {"con", false},
-        {"Lpt\u00b9.x", false}, {"a:b", false}, {"a|b", false}, {"a*b", false}, {"a?b", false}, {"a<b", false},
-        {"a>b", false}, {"a\\b", false}, {"a\"b", false}, {std::string("a\0b", 3), false}, {"a\x1f", false},
-        {"a\tb", false}, {"a\x7f", false}, {"a\u0085", false}, {"a\xC2", false}, {"a\xFF", false},
+        {"a", true},
+        {"a..b", true},
+        {".hidden", true},
+        {"\u00e9\u00a0x", true},
+        {"a b", true},
+        {"a~!#$%&'()+,;=@[]^`{}b", true},
+        {"", false},
+        {"a//b", false},
+        {"..", false},
+        {".", false},
+        {"a.", false},
+        {"a ", false},
+        {"con", false},
+        {"Lpt\u00b9.x", false},
+        {"a:b", false},
+        {"a|b", false},
+        {"a*b", false},
+        {"a?b", false},
+        {"a<b", false},
+        {"a>b", false},
+        {"a\\b", false},
+        {"a\"b", false},
+        {std::string("a\0b", 3), false},
+        {"a\x1f", false},
+        {"a\tb", false},
+        {"a\x7f", false},
+        {"a\u0085", false},
+        {"a\xC2", false},
+        {"a\xFF", false},
         {"a\xED\xA0\x80", false},
     };
     for (const PathCase& c : cases) {
@@ -150,10 +180,29 @@ TEST(CataloguePath, VerdictsHoldAtEveryPositionOfALongPath) {
     }
     // One byte inside a long component, at every position.
     const std::vector<PathCase> bytes = {
-        {":", false}, {"|", false}, {"*", false}, {"?", false}, {"<", false}, {">", false}, {"\\", false},
-        {"\"", false}, {std::string(1, '\0'), false}, {"\x01", false}, {"\x1f", false}, {"\x7f", false},
-        {"\u0080", false}, {"\u009f", false}, {"\xC3", false}, {"\x80", false},
-        {"!", true}, {" ", true}, {"~", true}, {".", true}, {"\u00e9", true}, {"\u00a0", true}, {"\xF0\x9F\x98\x80", true},
+        {":", false},
+        {"|", false},
+        {"*", false},
+        {"?", false},
+        {"<", false},
+        {">", false},
+        {"\\", false},
+        {"\"", false},
+        {std::string(1, '\0'), false},
+        {"\x01", false},
+        {"\x1f", false},
+        {"\x7f", false},
+        {"\u0080", false},
+        {"\u009f", false},
+        {"\xC3", false},
+        {"\x80", false},
+        {"!", true},
+        {" ", true},
+        {"~", true},
+        {".", true},
+        {"\u00e9", true},
+        {"\u00a0", true},
+        {"\xF0\x9F\x98\x80", true},
     };
     for (const PathCase& b : bytes) {
         for (std::size_t at = 0; at <= 40; ++at) {

@@ -1,8 +1,8 @@
 // The progress record: how a check's result becomes the page's state, and its exact JSON text.
 
 #include "engine/progress/patch_state.hpp"
-#include "engine/progress/progress_sink.hpp"
 
+#include "engine/progress/progress_sink.hpp"
 #include "support/recording_progress_sink.hpp"
 
 #include <gtest/gtest.h>
@@ -52,7 +52,8 @@ TEST(StateFromCheck, AnyKindOfWorkMakesTheStateAvailableAndCountsAsUnits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CheckResult check = sample_check();
-        for (std::size_t i = 0; i < c.needed; ++i) check.needed_items.push_back({check.manifest.files[i + 1], NeededKind::Plain, {}});
+        for (std::size_t i = 0; i < c.needed; ++i)
+            check.needed_items.push_back({check.manifest.files[i + 1], NeededKind::Plain, {}});
         for (std::size_t i = 0; i < c.cleanup; ++i) check.cleanup_items.push_back({"old" + std::to_string(i), {}});
         check.settings_migration = c.migration;
 
@@ -66,7 +67,8 @@ TEST(StateFromCheck, AnyKindOfWorkMakesTheStateAvailableAndCountsAsUnits) {
 TEST(StateFromCheck, CopiesTheCheckAndStartsWithNothingDone) {
     CheckResult check = sample_check();
     // A variant item carries the preferred variant's size, which is what gets downloaded.
-    check.needed_items.push_back({entry("system/l2.dat", 777), NeededKind::Variant, {entry("system/dat/ru/l2.dat", 777)}});
+    check.needed_items.push_back(
+        {entry("system/l2.dat", 777), NeededKind::Variant, {entry("system/dat/ru/l2.dat", 777)}});
     check.launch_present = false;
 
     const PatchState state = state_from_check(check);
@@ -139,9 +141,8 @@ TEST(SerializePatchState, EscapesQuotesBackslashesAndControlsAndKeepsUnicodeAsIs
 
 TEST(SerializePatchState, EveryPhaseHasItsWord) {
     const std::pair<PatchPhase, const char*> phases[] = {
-        {PatchPhase::checking, "checking"},       {PatchPhase::available, "available"},
-        {PatchPhase::ready, "ready"},             {PatchPhase::downloading, "downloading"},
-        {PatchPhase::cleaning, "cleaning"},
+        {PatchPhase::checking, "checking"},       {PatchPhase::available, "available"}, {PatchPhase::ready, "ready"},
+        {PatchPhase::downloading, "downloading"}, {PatchPhase::cleaning, "cleaning"},
     };
     for (const auto& [phase, word] : phases) {
         PatchState state;

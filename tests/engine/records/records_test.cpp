@@ -1,16 +1,17 @@
 #include "engine/records/records.hpp"
 
-#include "platform/files/fd_byte_source.hpp"
 #include "common/json/json_test_source.hpp"
+#include "platform/files/fd_byte_source.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
 #include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <stop_token>
 #include <string>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -84,8 +85,7 @@ std::vector<Case> entry_cases() {
         {R"({"path":"a","size":-1,"sha256":"x"})", "invalid value: integer `-1`, expected u64 at line 1 column 21"},
         {R"({"path":1,"size":1,"sha256":"x"})", "invalid type: integer `1`, expected a string at line 1 column 9"},
         {R"({"path":null,"size":1,"sha256":"x"})", "invalid type: null, expected a string at line 1 column 12"},
-        {R"({"path":"a","size":"1","sha256":"x"})",
-         "invalid type: string \"1\", expected u64 at line 1 column 22"},
+        {R"({"path":"a","size":"1","sha256":"x"})", "invalid type: string \"1\", expected u64 at line 1 column 22"},
         {R"({"path":"a","size":1,"sha256":"x"} x)", "trailing characters at line 1 column 36"},
         {R"({"path":"a","size":1,"sha256":"x"}{})", "trailing characters at line 1 column 35"},
         {R"({"path":"a","size":1,"sha256":"x",})", "trailing comma at line 1 column 35"},
@@ -142,9 +142,8 @@ struct CatalogueParts {
     std::string patch = R"(["system/l2.exe"])";
 
     std::string object(std::string_view extra = "") const {
-        return R"({"schema":)" + schema + R"(,"version":)" + version + R"(,"launch":)" + launch +
-               R"(,"files":)" + files + R"(,"sources":)" + sources + std::string(extra) +
-               R"(,"latest_patch_files":)" + patch + "}";
+        return R"({"schema":)" + schema + R"(,"version":)" + version + R"(,"launch":)" + launch + R"(,"files":)" +
+               files + R"(,"sources":)" + sources + std::string(extra) + R"(,"latest_patch_files":)" + patch + "}";
     }
     std::string array(int values) const {
         const std::string parts[] = {schema, version, launch, files, sources, patch, "null"};
@@ -157,7 +156,9 @@ struct CatalogueParts {
 std::vector<Case> manifest_cases() {
     CatalogueParts parts;
     std::vector<Case> cases;
-    auto add = [&](std::string document, std::string expected) { cases.push_back({std::move(document), std::move(expected)}); };
+    auto add = [&](std::string document, std::string expected) {
+        cases.push_back({std::move(document), std::move(expected)});
+    };
 
     add(parts.object(), "ok");
     add(parts.object(R"(,"extra":{"a":[1,2.5,"x",null,true,{}]})"), "ok");
@@ -169,8 +170,8 @@ std::vector<Case> manifest_cases() {
     }
     {
         const std::string document = parts.object(R"(,"latest_patch_files":[])");
-        add(document, "duplicate field `latest_patch_files` at line 1 column " +
-                          after_last(document, R"("latest_patch_files")"));
+        add(document,
+            "duplicate field `latest_patch_files` at line 1 column " + after_last(document, R"("latest_patch_files")"));
     }
     {
         CatalogueParts p = parts;
@@ -192,15 +193,14 @@ std::vector<Case> manifest_cases() {
         CatalogueParts p = parts;
         p.files = "{}";
         const std::string document = p.object();
-        add(document, "invalid type: map, expected a sequence at line 1 column " +
-                          std::to_string(document.find("{}")));
+        add(document, "invalid type: map, expected a sequence at line 1 column " + std::to_string(document.find("{}")));
     }
     {
         CatalogueParts p = parts;
         p.files = "[5]";
         const std::string document = p.object();
-        add(document, "invalid type: integer `5`, expected struct Entry at line 1 column " +
-                          after_last(document, "[5"));
+        add(document,
+            "invalid type: integer `5`, expected struct Entry at line 1 column " + after_last(document, "[5"));
     }
     {
         CatalogueParts p = parts;
@@ -258,15 +258,14 @@ std::vector<Case> manifest_cases() {
     add(parts.object(R"(,"deep":)" + repeat("[", 126) + repeat("]", 126)), "ok");
     {
         const std::string document = parts.object(R"(,"deep":)" + repeat("[", 127) + repeat("]", 127));
-        add(document, "recursion limit exceeded at line 1 column " +
-                          std::to_string(document.find("[[") + 127));
+        add(document, "recursion limit exceeded at line 1 column " + std::to_string(document.find("[[") + 127));
     }
     {
         CatalogueParts p = parts;
         p.files = R"([{"path":"a","size":1,"sha256":"x","deep":)" + repeat("[", 124) + repeat("]", 124) + "}]";
         add(p.object(), "ok");
-        p.files = R"([{"path":"a","size":1,"sha256":"x","deep":)" + repeat("{\"k\":", 125) + "0" +
-                  repeat("}", 125) + "}]";
+        p.files =
+            R"([{"path":"a","size":1,"sha256":"x","deep":)" + repeat("{\"k\":", 125) + "0" + repeat("}", 125) + "}]";
         const std::string document = p.object();
         add(document, "recursion limit exceeded at line 1 column " +
                           std::to_string(document.find(R"("deep":)") + 7 + 125 * 5 - 4));
@@ -355,7 +354,8 @@ TEST(Manifest, AStopEndsTheReadBetweenListElements) {
     ASSERT_FALSE(stopped);
     EXPECT_EQ(stopped.error(), "ZELVORA_CANCELLED");
 
-    auto not_stopped = parse_manifest(parts.object(), ManifestReadLimits{kKeepAllElements, std::stop_source().get_token()});
+    auto not_stopped =
+        parse_manifest(parts.object(), ManifestReadLimits{kKeepAllElements, std::stop_source().get_token()});
     EXPECT_TRUE(not_stopped) << not_stopped.error();
 }
 
@@ -394,8 +394,7 @@ std::vector<Entry> sample_entries(int count) {
     std::vector<Entry> entries;
     for (int i = 0; i < count; ++i) {
         entries.push_back({"data/\xD0\xA4\xD0\xB0\xD0\xB9\xD0\xBB \"" + std::to_string(i) + "\"\\\xF0\x9F\x98\x80.bin",
-                           static_cast<std::uint64_t>(i) * 1'000'003,
-                           std::string(64, "0123456789abcdef"[i % 16])});
+                           static_cast<std::uint64_t>(i) * 1'000'003, std::string(64, "0123456789abcdef"[i % 16])});
     }
     return entries;
 }
@@ -494,8 +493,7 @@ TEST(EntryList, TooLongFails) {
 }
 
 TEST(SerializeEntry, CompactWithKeysInOrder) {
-    EXPECT_EQ(serialize_entry({"system/l2.exe", 123, "ab"}),
-              R"({"path":"system/l2.exe","size":123,"sha256":"ab"})");
+    EXPECT_EQ(serialize_entry({"system/l2.exe", 123, "ab"}), R"({"path":"system/l2.exe","size":123,"sha256":"ab"})");
     EXPECT_EQ(serialize_entry({std::string("a\"b\\c\n\x01/\xD0\x96\xF0\x9F\x98\x80\x7F"), 18446744073709551615ULL, ""}),
               "{\"path\":\"a\\\"b\\\\c\\n\\u0001/\xD0\x96\xF0\x9F\x98\x80\x7F\",\"size\":18446744073709551615,"
               "\"sha256\":\"\"}");

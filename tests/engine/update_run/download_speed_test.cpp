@@ -24,9 +24,9 @@ TEST(DownloadSpeed, SaturatingConversion) {
         {0.0, 0},
         {0.5, 0},
         {1.99, 1},
-        {9'007'199'254'740'993.0, 9'007'199'254'740'992},    // the nearest double, exactly
+        {9'007'199'254'740'993.0, 9'007'199'254'740'992},               // the nearest double, exactly
         {18'446'744'073'709'549'568.0, 18'446'744'073'709'549'568ULL},  // the largest double below 2^64
-        {18'446'744'073'709'551'616.0, kMax},                 // 2^64
+        {18'446'744'073'709'551'616.0, kMax},                           // 2^64
         {1e300, kMax},
         {std::numeric_limits<double>::infinity(), kMax},
     };
@@ -42,7 +42,7 @@ TEST(DownloadSpeed, ElapsedAndMeasuredSpeed) {
     EXPECT_DOUBLE_EQ(elapsed_seconds(-5s), 0.0);
 
     EXPECT_DOUBLE_EQ(measured_speed(3000, 1000, 2.0), 1000.0);
-    EXPECT_DOUBLE_EQ(measured_speed(500, 1000, 2.0), 0.0);   // done below the baseline
+    EXPECT_DOUBLE_EQ(measured_speed(500, 1000, 2.0), 0.0);     // done below the baseline
     EXPECT_DOUBLE_EQ(measured_speed(1000, 0, 0.0), 20'000.0);  // divided by 0.05 at least
     EXPECT_DOUBLE_EQ(measured_speed(1000, 0, 0.01), 20'000.0);
 }

@@ -12,10 +12,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::exists_no_follow;
+using testing::InjectedFaults;
 using testing::kAnyTempFile;
 using testing::read_file;
 using testing::ScratchFolder;
-using testing::InjectedFaults;
 using testing::write_file;
 
 class SettingsMigration : public ::testing::Test {

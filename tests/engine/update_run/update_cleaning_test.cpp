@@ -1,10 +1,9 @@
 // The update run's settings migration, cleaning phase and end.
 
-#include "engine/update_run/update_run_fixture.hpp"
-
 #include "engine/catalogue/manifest_validation.hpp"
 #include "engine/journal/journal.hpp"
 #include "engine/journal/verified_cache.hpp"
+#include "engine/update_run/update_run_fixture.hpp"
 
 #include <cerrno>
 

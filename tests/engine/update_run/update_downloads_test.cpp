@@ -1,12 +1,11 @@
 // The downloads of an update run against a local HTTPS server with two or three sources.
 
-#include "engine/update_run/update_run_fixture.hpp"
-
-#include "engine/update_run/download.hpp"
-#include "engine/update_run/install_items.hpp"
 #include "engine/game_folder/game_folder.hpp"
 #include "engine/journal/journal.hpp"
 #include "engine/journal/verified_cache.hpp"
+#include "engine/update_run/download.hpp"
+#include "engine/update_run/install_items.hpp"
+#include "engine/update_run/update_run_fixture.hpp"
 
 #include <sys/stat.h>
 
@@ -47,8 +46,8 @@ TEST_F(UpdateRunTest, InstallsEveryFileOverOneConnection) {
     // One connection for the version check, one shared by every download.
     EXPECT_EQ(server.accepted_connections() - connections_before, 2u);
     EXPECT_EQ(catalogue_requests() - catalogue_fetches_before, 1u);  // no cleaning phase, no second fetch
-    EXPECT_EQ(object_requests(), (std::vector<std::string>{object_path(0, exe), object_path(0, data),
-                                                           object_path(0, option)}));
+    EXPECT_EQ(object_requests(),
+              (std::vector<std::string>{object_path(0, exe), object_path(0, data), object_path(0, option)}));
     for (const auto& request : server.requests()) EXPECT_EQ(request.user_agent, "ZELVORA-Updater/0.2.10");
 
     // Settings files are never journaled; the cache vouches for the whole catalogue.
@@ -140,7 +139,7 @@ TEST_F(UpdateRunTest, FailedDownloadFallsBackToTheNextSource) {
 
     struct Case {
         const char* name;
-        std::optional<ScriptedReply> reply;  // from the first source
+        std::optional<ScriptedReply> reply;           // from the first source
         std::optional<std::pair<FileOp, int>> fault;  // on the temporary file instead
         std::string expected;
     };
@@ -219,8 +218,8 @@ TEST_F(UpdateRunTest, EveryFailingSourceEndsTheRunWithTheLastText) {
     auto updated = run(result);
     ASSERT_FALSE(updated);
     EXPECT_EQ(updated.error(), http_status_error(500, server.url(object_path(0, exe))));
-    EXPECT_EQ(object_requests(), (std::vector<std::string>{object_path(1, exe), object_path(2, exe),
-                                                           object_path(0, exe)}));
+    EXPECT_EQ(object_requests(),
+              (std::vector<std::string>{object_path(1, exe), object_path(2, exe), object_path(0, exe)}));
     EXPECT_EQ(selected.load(), 0u);  // moved on twice; the last failure ends the run where it is
     EXPECT_TRUE(leftovers().empty());
 }
@@ -269,8 +268,8 @@ TEST_F(UpdateRunTest, SwitchWhileStreamingStartsTheFileAgain) {
     const auto states = sink.states();
     ASSERT_GE(states.size(), 2u);
     EXPECT_EQ(states[1].done_bytes, 4'000u);
-    EXPECT_EQ(object_requests(), (std::vector<std::string>{object_path(0, exe), object_path(1, exe),
-                                                           object_path(0, exe)}));
+    EXPECT_EQ(object_requests(),
+              (std::vector<std::string>{object_path(0, exe), object_path(1, exe), object_path(0, exe)}));
     EXPECT_EQ(selected.load(), 0u);
     EXPECT_TRUE(leftovers().empty());
 }
@@ -292,8 +291,8 @@ TEST_F(UpdateRunTest, SwitchAfterTheLastChunkDiscardsTheCompleteFile) {
     };
     auto updated = run(result);
     ASSERT_TRUE(updated) << updated.error();
-    EXPECT_EQ(object_requests(), (std::vector<std::string>{object_path(0, exe), object_path(1, exe),
-                                                           object_path(1, data)}));
+    EXPECT_EQ(object_requests(),
+              (std::vector<std::string>{object_path(0, exe), object_path(1, exe), object_path(1, data)}));
     EXPECT_EQ(read_file(at(exe.path)), exe.content);
     EXPECT_EQ(selected.load(), 1u);
     EXPECT_TRUE(leftovers().empty());
@@ -521,7 +520,8 @@ TEST_F(UpdateRunTest, SpeedRemainingTimeAndSlowHint) {
 // installed before a larger file is fetched.
 TEST_F(UpdateRunTest, SmallFilesAreInstalledInGroups) {
     std::vector<ClientFile> files{launch_file()};
-    for (int i = 1; i < 100; ++i) files.push_back({"data/s/" + std::to_string(i) + ".bin", "small " + std::to_string(i)});
+    for (int i = 1; i < 100; ++i)
+        files.push_back({"data/s/" + std::to_string(i) + ".bin", "small " + std::to_string(i)});
     const ClientFile large{"data/large.bin", pattern_bytes(300'000, 7)};
     files.push_back(large);
     publish(files, 1);

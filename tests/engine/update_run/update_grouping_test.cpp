@@ -2,13 +2,12 @@
 // what it leaves must still be what the one-by-one order gives: progress that never falls back,
 // and after a failure the files before it installed and journaled, the rest untouched.
 
-#include "engine/update_run/update_run_fixture.hpp"
-
 #include "engine/game_folder/game_folder.hpp"
 #include "engine/journal/journal.hpp"
 #include "engine/update_run/download.hpp"
 #include "engine/update_run/download_speed.hpp"
 #include "engine/update_run/install_items.hpp"
+#include "engine/update_run/update_run_fixture.hpp"
 
 #include <array>
 #include <cerrno>
@@ -46,8 +45,8 @@ private:
 std::vector<ClientFile> small_client(std::size_t count, std::size_t size_step = 0) {
     std::vector<ClientFile> files{launch_file()};
     for (std::size_t i = 1; i <= count; ++i) {
-        files.push_back({"data/g/" + std::to_string(i) + ".bin", "small " + std::to_string(i) +
-                                                                     std::string(i * size_step, '.')});
+        files.push_back(
+            {"data/g/" + std::to_string(i) + ".bin", "small " + std::to_string(i) + std::string(i * size_step, '.')});
     }
     return files;
 }
@@ -113,9 +112,9 @@ TEST_F(UpdateGrouping, LaterFileFailsWhileEarlierOnesWait) {
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(read_file(at(files[i].path)), files[i].content);
     EXPECT_EQ(installed(files, files.size()), 3u);
     expect_journal_holds_exactly({files[0], files[1], files[2]});
-    EXPECT_EQ(object_requests(), (std::vector<std::string>{object_path(0, files[0]), object_path(0, files[1]),
-                                                           object_path(0, files[2]), object_path(0, files[3]),
-                                                           object_path(1, files[3])}));
+    EXPECT_EQ(object_requests(),
+              (std::vector<std::string>{object_path(0, files[0]), object_path(0, files[1]), object_path(0, files[2]),
+                                        object_path(0, files[3]), object_path(1, files[3])}));
     EXPECT_TRUE(leftovers().empty());
 }
 

@@ -2,9 +2,8 @@
 // and the test kills it with SIGKILL somewhere between the start of the run and its end. Neither
 // the quick check nor the folder may carry the marks of that afterwards.
 
-#include "engine/update_run/update_run_fixture.hpp"
-
 #include "engine/progress/patch_state.hpp"
+#include "engine/update_run/update_run_fixture.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -98,8 +97,8 @@ protected:
         const std::string folder_text = folder().string();
         const std::string origin = server.origin();
         const std::string ca = ca_file_.string();
-        const char* const args[] = {ZELVORA_UPDATE_RUN_CHILD, folder_text.c_str(), origin.c_str(), ca.c_str(), "3",
-                                    nullptr};
+        const char* const args[] = {
+            ZELVORA_UPDATE_RUN_CHILD, folder_text.c_str(), origin.c_str(), ca.c_str(), "3", nullptr};
         const pid_t pid = ::fork();
         EXPECT_GE(pid, 0) << "fork failed";
         if (pid == 0) {
@@ -125,8 +124,7 @@ protected:
     static int wait_for(const Child& child) {
         int status = 0;
         if (child.pid <= 0) return status;  // never waitpid(-1): not ours to reap
-        while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {}
         return status;
     }
 
@@ -153,9 +151,8 @@ protected:
     // The i-th of n moments spread over the run: one random moment in each n-th of it.
     std::chrono::microseconds moment(std::size_t i, std::size_t n, std::chrono::microseconds run) {
         std::uniform_real_distribution<double> within(0.0, 1.0);
-        return std::chrono::microseconds(
-            static_cast<std::int64_t>(static_cast<double>(run.count()) * (static_cast<double>(i) + within(random_)) /
-                                      static_cast<double>(n)));
+        return std::chrono::microseconds(static_cast<std::int64_t>(
+            static_cast<double>(run.count()) * (static_cast<double>(i) + within(random_)) / static_cast<double>(n)));
     }
 
     std::size_t temporary_files() const {

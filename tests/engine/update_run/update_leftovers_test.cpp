@@ -1,13 +1,12 @@
 // What an update run that never reaches its end leaves for the next one: the verified-hash cache
 // must not vouch for the files it changed, and its temporary files go with the next run.
 
-#include "engine/update_run/update_run_fixture.hpp"
-
 #include "engine/game_folder/game_folder.hpp"
 #include "engine/journal/verified_cache.hpp"
 #include "engine/progress/patch_state.hpp"
 #include "engine/update_run/cache_withdrawal.hpp"
 #include "engine/update_run/leftover_temp_files.hpp"
+#include "engine/update_run/update_run_fixture.hpp"
 
 #include <sys/stat.h>
 
@@ -97,7 +96,8 @@ TEST_F(UpdateLeftovers, PathsTheRunMayChange) {
     CheckResult result;
     result.needed_items = {NeededItem{Entry{"Data/Ä.bin", 1, "x"}, NeededKind::Plain, {}},
                            NeededItem{Entry{"system/Option.ini", 1, "x"}, NeededKind::SettingsFile, {}}};
-    result.cleanup_items = {CleanupItem{"L2.bak", std::nullopt}, CleanupItem{"data/Gone.bin", Entry{"data/Gone.bin", 1, "y"}}};
+    result.cleanup_items = {CleanupItem{"L2.bak", std::nullopt},
+                            CleanupItem{"data/Gone.bin", Entry{"data/Gone.bin", 1, "y"}}};
     EXPECT_EQ(paths_the_run_may_change(result),
               (LowerPathSet{"data/ä.bin", "system/option.ini", "l2.bak", "data/gone.bin"}));
     result.settings_migration = true;
@@ -173,8 +173,8 @@ TEST_F(UpdateLeftovers, LeftoverTemporaryFilesGoBeforeTheDownloads) {
 
     const std::vector<std::string> leftovers_of_kills{".tmpAbCd12", "system/.tmpZZZZZZ", "data/maps/.tmp000000"};
     for (const std::string& name : leftovers_of_kills) write_file(at(name), "half a file");
-    const std::vector<std::string> kept{".tmpAbCd1",   ".tmpAbCd123", ".tmpAb-d12",     ".TMPAbCd12",
-                                        "tmpAbCd12x", "data/.tmpAAAAAA" /* no file of this run there */};
+    const std::vector<std::string> kept{".tmpAbCd1",  ".tmpAbCd123", ".tmpAb-d12",
+                                        ".TMPAbCd12", "tmpAbCd12x",  "data/.tmpAAAAAA" /* no file of this run there */};
     for (const std::string& name : kept) write_file(at(name), "someone else's");
     fs::create_directories(at("data/maps/.tmpFolder"));
     fs::create_symlink(outside / ".tmpAbCd12", at("data/maps/.tmpLinked"));

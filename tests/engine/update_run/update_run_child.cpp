@@ -6,8 +6,8 @@
 // Exit status 0 when the run succeeded, 1 when it failed (its text on standard error), 2 on a
 // wrong call or a failed check.
 
-#include "engine/check/folder_check.hpp"
 #include "engine/catalogue/manifest_fetch.hpp"
+#include "engine/check/folder_check.hpp"
 #include "engine/update_run/update_run.hpp"
 
 #include <unistd.h>

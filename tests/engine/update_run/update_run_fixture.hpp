@@ -4,14 +4,14 @@
 // a game folder in a scratch directory, a frozen clock that tests move, and a progress sink
 // that records every event and may act on it.
 
+#include "engine/catalogue/manifest_fetch.hpp"
+#include "engine/check/folder_check.hpp"
+#include "engine/hashing/sha256.hpp"
+#include "engine/update_run/update_run.hpp"
 #include "platform/files/file_test_support.hpp"
 #include "support/https_test_server.hpp"
 #include "support/recording_progress_sink.hpp"
 #include "support/test_server_site.hpp"
-#include "engine/check/folder_check.hpp"
-#include "engine/catalogue/manifest_fetch.hpp"
-#include "engine/hashing/sha256.hpp"
-#include "engine/update_run/update_run.hpp"
 
 #include <gtest/gtest.h>
 
@@ -95,8 +95,8 @@ protected:
         for (std::size_t source = 0; source <= mirrors; ++source) {
             for (const ClientFile& file : files) serve(source, file, ScriptedReply::text(200, file.content));
         }
-        std::string json = "{\"schema\":1,\"version\":\"" + std::string(version) +
-                           "\",\"launch\":\"system/l2.exe\",\"files\":[";
+        std::string json =
+            "{\"schema\":1,\"version\":\"" + std::string(version) + "\",\"launch\":\"system/l2.exe\",\"files\":[";
         for (std::size_t i = 0; i < files.size(); ++i) {
             if (i) json += ',';
             json += serialize_entry(files[i].entry());

@@ -38,8 +38,8 @@ public:
 class PreviousCleanup : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() / ("zelvora-previous-" + std::to_string(::getpid()) + "-" +
-                                              std::to_string(std::random_device{}()));
+        folder = fs::temp_directory_path() /
+                 ("zelvora-previous-" + std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}()));
         fs::create_directories(folder);
         executable = folder / "Launcher";
         write_file(executable, "new launcher");
@@ -79,9 +79,7 @@ protected:
     std::function<void(int)> on_pause;
 };
 
-TEST_F(PreviousCleanup, NoPreviousCopyStartsNoThread) {
-    EXPECT_FALSE(spawn_previous_cleanup(settings()));
-}
+TEST_F(PreviousCleanup, NoPreviousCopyStartsNoThread) { EXPECT_FALSE(spawn_previous_cleanup(settings())); }
 
 TEST_F(PreviousCleanup, AFolderOrALinkThereStartsNoThreadAndDeletesNothing) {
     fs::create_directory(previous_path());
@@ -190,8 +188,8 @@ TEST_F(PreviousCleanup, AnUnheldLockIsRemovedAtStartAndAHeldOneStays) {
 // What a killed self-update leaves beside the executable, and neighbours that only look alike.
 struct SweepFixture {
     std::vector<std::string> ours = {".tmpAbC123", ".tmp000000", ".tmpZZZZZZ"};
-    std::vector<std::string> kept_files = {".tmpAbC12", ".tmpAbC1234", ".tmpAb-123", "tmpAbC123", ".TMPAbC123",
-                                           "Launcher.tmpAbC123"};
+    std::vector<std::string> kept_files = {".tmpAbC12", ".tmpAbC1234", ".tmpAb-123",
+                                           "tmpAbC123", ".TMPAbC123",  "Launcher.tmpAbC123"};
     std::string folder_like_ours = ".tmpDirDir";
     std::string link_like_ours = ".tmpLnkLnk";
 };

@@ -51,8 +51,8 @@ protected:
         const std::string signature =
             signer.sign_base64(ReleaseSigner::message(kTestSignatureContext, version, size, sha256));
         return "{\"version\":" + json_string(version) + ",\"size\":" + std::to_string(size) +
-               ",\"sha256\":" + json_string(sha256) + std::string(extra) +
-               ",\"signature\":" + json_string(signature) + "}";
+               ",\"sha256\":" + json_string(sha256) + std::string(extra) + ",\"signature\":" + json_string(signature) +
+               "}";
     }
     std::string with_signature(std::string_view version, std::uint64_t size, std::string_view sha256,
                                std::string_view signature) const {
@@ -113,7 +113,8 @@ TEST_F(ReleaseFetch, WhatMayFollowTheDocument) {
 }
 
 TEST_F(ReleaseFetch, ArrayForm) {
-    const std::string signature = signer.sign_base64(ReleaseSigner::message(kTestSignatureContext, "0.2.11", 1234, kDigest));
+    const std::string signature =
+        signer.sign_base64(ReleaseSigner::message(kTestSignatureContext, "0.2.11", 1234, kDigest));
     const std::string values = "\"0.2.11\",1234," + json_string(kDigest);
     expect_release(fetch("[" + values + "," + json_string(signature) + "]"), "0.2.11");
 
@@ -146,14 +147,10 @@ TEST_F(ReleaseFetch, FieldChecksWithValidSignatures) {
     std::string upper = kDigest;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const std::vector<Case> refused = {
-        {"0.2.11", 0, kDigest},
-        {"0.2.11", 67'108'865, kDigest},
-        {"0.2.11", 1234, upper},
-        {"0.2.11", 1234, kDigest.substr(1)},
-        {"0.2.11", 1234, kDigest + "0"},
-        {"0.2.11", 1234, kDigest.substr(1) + "g"},
-        {"1.0.0-beta", 1234, kDigest},
-        {"1.0.0+build", 1234, kDigest},
+        {"0.2.11", 0, kDigest},          {"0.2.11", 67'108'865, kDigest},
+        {"0.2.11", 1234, upper},         {"0.2.11", 1234, kDigest.substr(1)},
+        {"0.2.11", 1234, kDigest + "0"}, {"0.2.11", 1234, kDigest.substr(1) + "g"},
+        {"1.0.0-beta", 1234, kDigest},   {"1.0.0+build", 1234, kDigest},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.version + " " + std::to_string(c.size) + " " + c.sha256);
@@ -204,7 +201,8 @@ TEST_F(ReleaseFetch, SignatureEncodings) {
 
     // Correct base64, wrong length: 63 bytes.
     const std::string short_signature = encode_base64url(signer.sign("x").substr(0, 63));
-    expect_error(fetch(with_signature("0.2.11", size, kDigest, short_signature)), "Підпис оновлення лаунчера недійсний.");
+    expect_error(fetch(with_signature("0.2.11", size, kDigest, short_signature)),
+                 "Підпис оновлення лаунчера недійсний.");
 }
 
 TEST_F(ReleaseFetch, SignaturesOverAnotherMessage) {

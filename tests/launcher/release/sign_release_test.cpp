@@ -1,10 +1,9 @@
 // scripts/sign-release and the program agree: a description that the tool signs with a key made
 // by openssl is accepted by the program's own judgement, byte for byte.
 
-#include "launcher/release/release_fetch.hpp"
-
 #include "build_config.hpp"
 #include "engine/hashing/sha256.hpp"
+#include "launcher/release/release_fetch.hpp"
 #include "launcher/support/release_signer.hpp"
 #include "support/file_contents.hpp"
 
@@ -34,7 +33,10 @@ protected:
                         "| tr -d '=\\n' > public.txt"),
                   0);
         public_key = read_file(folder / "public.txt");
+        // Laid out by hand: byte strings are split where a hex escape must end.
+        // clang-format off
         executable = std::string("\x7f" "ELF") + std::string(3000, '\x90') + "+/=\n";
+        // clang-format on
         std::ofstream(folder / "Launcher.exe", std::ios::binary) << executable;
     }
     void TearDown() override { fs::remove_all(folder); }
@@ -75,8 +77,8 @@ TEST_F(SignRelease, TheProgramAcceptsWhatTheToolSigns) {
 TEST_F(SignRelease, AnExplicitContextIsTheFirstLine) {
     const std::string context(test_support::kTestSignatureContext);
     ASSERT_EQ(sign("key.pem 1.0.0 Launcher.exe '" + context + "'"), 0);
-    auto judged = judge_release_description(read_file(folder / "description.json"),
-                                            ReleaseTrust{public_key, context, "0.2.10"});
+    auto judged =
+        judge_release_description(read_file(folder / "description.json"), ReleaseTrust{public_key, context, "0.2.10"});
     ASSERT_TRUE(judged) << judged.error();
     EXPECT_TRUE(judged->has_value());
 }

@@ -89,8 +89,8 @@ public:
 class SelfUpdate : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() / ("zelvora-self-update-" + std::to_string(::getpid()) + "-" +
-                                              std::to_string(std::random_device{}()));
+        folder = fs::temp_directory_path() /
+                 ("zelvora-self-update-" + std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}()));
         fs::create_directories(folder);
         executable = folder / "Launcher";
         write_file(executable, old_bytes);
@@ -210,7 +210,8 @@ TEST_F(SelfUpdate, DownloadFailuresLeaveTheExecutableUntouched) {
         std::string text;
     };
     std::vector<Case> cases = {
-        {"one_byte_longer", ScriptedReply::text(200, new_bytes + "x"), "Розмір нового EXE відрізняється від підписаного."},
+        {"one_byte_longer", ScriptedReply::text(200, new_bytes + "x"),
+         "Розмір нового EXE відрізняється від підписаного."},
         {"one_byte_shorter", ScriptedReply::text(200, new_bytes.substr(1)), "Не збігається SHA-256 нового лаунчера."},
         {"one_byte_changed", ScriptedReply::text(200, changed), "Не збігається SHA-256 нового лаунчера."},
         {"missing", ScriptedReply::text(404, ""), http_status_error(404, server.url(kExecutablePath))},
@@ -332,14 +333,12 @@ TEST_P(SelfUpdateRollBack, FailsWithTheStepsTextAndLeavesTheFolderAsExpected) {
     EXPECT_EQ(updated.error(), test.text);
     EXPECT_EQ(starter.started.size(), test.starts);
     switch (test.left) {
-    case LeftBehind::OldExecutableAlone:
-        expect_untouched();
-        break;
-    case LeftBehind::NewInPlaceOldBeside:
-        EXPECT_EQ(read_file(executable), new_bytes);
-        EXPECT_EQ(read_file(previous_path()), old_bytes);
-        EXPECT_TRUE(exit_codes.empty());
-        break;
+        case LeftBehind::OldExecutableAlone: expect_untouched(); break;
+        case LeftBehind::NewInPlaceOldBeside:
+            EXPECT_EQ(read_file(executable), new_bytes);
+            EXPECT_EQ(read_file(previous_path()), old_bytes);
+            EXPECT_TRUE(exit_codes.empty());
+            break;
     }
 }
 
@@ -347,31 +346,71 @@ TEST_P(SelfUpdateRollBack, FailsWithTheStepsTextAndLeavesTheFolderAsExpected) {
 // system has no RENAME_EXCHANGE, the rename aside), its second the move back or into place.
 INSTANTIATE_TEST_SUITE_P(
     FailingSteps, SelfUpdateRollBack,
-    ::testing::Values(
-        RollBackCase{"WriteOfTheNewExecutable", {{FileOp::Write, nullptr, ENOSPC}}, {}, {},
-                     "No space left on device (os error 28)", LeftBehind::OldExecutableAlone, 0},
-        RollBackCase{"FlushOfTheNewExecutable", {{FileOp::Sync, nullptr, ENOSPC}}, {}, {},
-                     "No space left on device (os error 28)", LeftBehind::OldExecutableAlone, 0},
-        // The plain system text.
-        RollBackCase{"Exchange", {{FileOp::Move, "Launcher", EACCES}}, {}, {}, "Permission denied (os error 13)",
-                     LeftBehind::OldExecutableAlone, 0},
-        RollBackCase{"MoveToThePreviousName", {{FileOp::Move, ".Launcher.zelvora-previous", EIO}}, {}, {},
-                     "Input/output error (os error 5)", LeftBehind::OldExecutableAlone, 0},
-        RollBackCase{"Start", {}, StartError{"Exec format error (os error 8)", false}, {},
-                     "Exec format error (os error 8)", LeftBehind::OldExecutableAlone, 1},
-        RollBackCase{"DeclinedElevationPrompt", {}, StartError{"requires elevation", true},
-                     "The operation was canceled by the user. (os error 1223)",
-                     "The operation was canceled by the user. (os error 1223)", LeftBehind::OldExecutableAlone, 1},
-        // The exchange back after a refused start fails: its own text, not the start's.
-        RollBackCase{"ExchangeBackAfterAFailedStart", {{FileOp::Move, "Launcher", EIO, 2}},
-                     StartError{"start refused", false}, {}, "Input/output error (os error 5)",
-                     LeftBehind::NewInPlaceOldBeside, 1},
-        RollBackCase{"WithoutExchangeMoveIntoPlace",
-                     {{FileOp::Move, "Launcher", EINVAL, 1}, {FileOp::Move, "Launcher", EIO, 2}}, {}, {},
-                     "failed to persist temporary file: Input/output error (os error 5)",
-                     LeftBehind::OldExecutableAlone, 0},
-        RollBackCase{"WithoutExchangeStart", {{FileOp::Move, "Launcher", EINVAL, 1}},
-                     StartError{"start refused", false}, {}, "start refused", LeftBehind::OldExecutableAlone, 1}),
+    ::testing::Values(RollBackCase{"WriteOfTheNewExecutable",
+                                   {{FileOp::Write, nullptr, ENOSPC}},
+                                   {},
+                                   {},
+                                   "No space left on device (os error 28)",
+                                   LeftBehind::OldExecutableAlone,
+                                   0},
+                      RollBackCase{"FlushOfTheNewExecutable",
+                                   {{FileOp::Sync, nullptr, ENOSPC}},
+                                   {},
+                                   {},
+                                   "No space left on device (os error 28)",
+                                   LeftBehind::OldExecutableAlone,
+                                   0},
+                      // The plain system text.
+                      RollBackCase{"Exchange",
+                                   {{FileOp::Move, "Launcher", EACCES}},
+                                   {},
+                                   {},
+                                   "Permission denied (os error 13)",
+                                   LeftBehind::OldExecutableAlone,
+                                   0},
+                      RollBackCase{"MoveToThePreviousName",
+                                   {{FileOp::Move, ".Launcher.zelvora-previous", EIO}},
+                                   {},
+                                   {},
+                                   "Input/output error (os error 5)",
+                                   LeftBehind::OldExecutableAlone,
+                                   0},
+                      RollBackCase{"Start",
+                                   {},
+                                   StartError{"Exec format error (os error 8)", false},
+                                   {},
+                                   "Exec format error (os error 8)",
+                                   LeftBehind::OldExecutableAlone,
+                                   1},
+                      RollBackCase{"DeclinedElevationPrompt",
+                                   {},
+                                   StartError{"requires elevation", true},
+                                   "The operation was canceled by the user. (os error 1223)",
+                                   "The operation was canceled by the user. (os error 1223)",
+                                   LeftBehind::OldExecutableAlone,
+                                   1},
+                      // The exchange back after a refused start fails: its own text, not the start's.
+                      RollBackCase{"ExchangeBackAfterAFailedStart",
+                                   {{FileOp::Move, "Launcher", EIO, 2}},
+                                   StartError{"start refused", false},
+                                   {},
+                                   "Input/output error (os error 5)",
+                                   LeftBehind::NewInPlaceOldBeside,
+                                   1},
+                      RollBackCase{"WithoutExchangeMoveIntoPlace",
+                                   {{FileOp::Move, "Launcher", EINVAL, 1}, {FileOp::Move, "Launcher", EIO, 2}},
+                                   {},
+                                   {},
+                                   "failed to persist temporary file: Input/output error (os error 5)",
+                                   LeftBehind::OldExecutableAlone,
+                                   0},
+                      RollBackCase{"WithoutExchangeStart",
+                                   {{FileOp::Move, "Launcher", EINVAL, 1}},
+                                   StartError{"start refused", false},
+                                   {},
+                                   "start refused",
+                                   LeftBehind::OldExecutableAlone,
+                                   1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

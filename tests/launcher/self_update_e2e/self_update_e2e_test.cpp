@@ -38,10 +38,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test_support::HttpsTestServer;
-using testing::read_file;
 using test_support::kTestSignatureContext;
 using test_support::ReleaseSigner;
 using test_support::ScriptedReply;
+using testing::read_file;
 
 void write_file(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
@@ -122,7 +122,8 @@ protected:
         // In pieces, so that the download takes a while and a kill can land inside it.
         const std::string whole = body.body();
         body.chunks.clear();
-        for (std::size_t at = 0; at < whole.size(); at += 256 * 1024) body.chunks.push_back(whole.substr(at, 256 * 1024));
+        for (std::size_t at = 0; at < whole.size(); at += 256 * 1024)
+            body.chunks.push_back(whole.substr(at, 256 * 1024));
         body.chunk_gap = 1ms;
         server.route("/downloads/Launcher.exe", body);
     }
@@ -255,7 +256,8 @@ TEST_F(SelfUpdateE2E, AKillAtAnyMomentLeavesARunnableLauncher) {
     const auto begin = std::chrono::steady_clock::now();
     Child calibration = start_old({"ZELVORA_PROBE_JITTER=1"});
     ASSERT_EQ(calibration.wait(), 0);
-    const auto duration = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin);
+    const auto duration =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin);
     ASSERT_TRUE(wait_for_line(report, "new-done", 20s));
 
     const unsigned seed = std::random_device{}();

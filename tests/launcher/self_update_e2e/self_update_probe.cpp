@@ -9,11 +9,11 @@
 //
 // Reports are appended to $ZELVORA_PROBE_REPORT, one line each.
 
+#include "engine/hashing/sha256.hpp"
 #include "launcher/previous_copy/previous_cleanup.hpp"
 #include "launcher/self_update/executable_path.hpp"
 #include "launcher/self_update/self_update.hpp"
 #include "launcher/self_update/system_executable_starter.hpp"
-#include "engine/hashing/sha256.hpp"
 #include "support/file_contents.hpp"
 
 #include <unistd.h>
@@ -115,7 +115,8 @@ int run_new() {
     report("new-started " + std::to_string(::getpid()));
     auto executable = running_executable_path();
     if (executable) {
-        const std::string previous = executable->parent_path() / ("." + executable->filename().string() + ".zelvora-previous");
+        const std::string previous =
+            executable->parent_path() / ("." + executable->filename().string() + ".zelvora-previous");
         const std::string bytes = read_file(previous);
         report("new-previous " + (bytes.empty() ? std::string("missing") : sha256_hex(bytes)));
     }

@@ -69,8 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                   R"({"players":1,"accounts":2,"characters":null,"week":4,"unknown":true})"},
         StatsCase{"followed_by_line_feed", "{\"accounts\":1,\"week\":2,\"unknown\":false}\n",
                   R"({"players":null,"accounts":1,"characters":null,"week":2,"unknown":false})"},
-        StatsCase{"array_of_four", R"([1,2,null,4])", ""},
-        StatsCase{"array_of_six", R"([1,2,null,4,true,6])", ""},
+        StatsCase{"array_of_four", R"([1,2,null,4])", ""}, StatsCase{"array_of_six", R"([1,2,null,4,true,6])", ""},
         StatsCase{"accounts_null", R"({"accounts":null,"week":2,"unknown":false})", ""},
         StatsCase{"negative_count", R"({"accounts":-1,"week":2,"unknown":false})", ""},
         StatsCase{"fraction", R"({"accounts":1.5,"week":2,"unknown":false})", ""},
@@ -78,8 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         StatsCase{"unknown_as_zero", R"({"accounts":1,"week":2,"unknown":0})", ""},
         StatsCase{"missing_week", R"({"accounts":1,"unknown":false})", ""},
         StatsCase{"repeated_key", R"({"accounts":1,"accounts":1,"week":2,"unknown":false})", ""},
-        StatsCase{"second_object", R"({"accounts":1,"week":2,"unknown":false}{})", ""},
-        StatsCase{"empty", "", ""}),
+        StatsCase{"second_object", R"({"accounts":1,"week":2,"unknown":false}{})", ""}, StatsCase{"empty", "", ""}),
     [](const testing::TestParamInfo<StatsCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LauncherStats, ErrorStatusesIncluding404) {

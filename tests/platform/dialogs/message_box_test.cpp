@@ -3,9 +3,8 @@
 
 #include "platform/dialogs/message_box.hpp"
 
-#include <gtk/gtk.h>
-
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <cstdlib>
 #include <string>

@@ -3,9 +3,8 @@
 
 #include "platform/dialogs/task_dialog.hpp"
 
-#include <gtk/gtk.h>
-
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <cstdlib>
 #include <functional>

@@ -17,8 +17,16 @@ TEST(FileAttributes, HidingDropsReparseNormalDirectoryAndKeepsTheRest) {
         std::uint32_t before, after;
     };
     const Case cases[] = {
-        {0x0, 0x2},   {0x1, 0x3},     {0x2, 0x2},   {0x20, 0x22}, {0x21, 0x23},
-        {0x80, 0x2},  {0x10, 0x2},    {0x400, 0x2}, {0x492, 0x2}, {0x2000, 0x2002},
+        {0x0, 0x2},
+        {0x1, 0x3},
+        {0x2, 0x2},
+        {0x20, 0x22},
+        {0x21, 0x23},
+        {0x80, 0x2},
+        {0x10, 0x2},
+        {0x400, 0x2},
+        {0x492, 0x2},
+        {0x2000, 0x2002},
         {0xFFFFFFFF, 0xFFFFFB6F},
     };
     for (const Case& c : cases) {
@@ -33,16 +41,11 @@ TEST(FileAttributes, StoredTextReadsHexAndIgnoresDataAfterANul) {
         std::optional<std::uint32_t> value;
     };
     const Case cases[] = {
-        {"0x2", 0x2},
-        {"0X23", 0x23},
-        {"0x0002", 0x2},
-        {std::string_view("0x20\0\x03\x00binary", 12), 0x20},
-        {"0x", std::nullopt},
-        {"", std::nullopt},
-        {"2", std::nullopt},
-        {"0x2g", std::nullopt},
-        {"0x-2", std::nullopt},
-        {"0x100000000", std::nullopt},
+        {"0x2", 0x2},           {"0X23", 0x23},
+        {"0x0002", 0x2},        {std::string_view("0x20\0\x03\x00binary", 12), 0x20},
+        {"0x", std::nullopt},   {"", std::nullopt},
+        {"2", std::nullopt},    {"0x2g", std::nullopt},
+        {"0x-2", std::nullopt}, {"0x100000000", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text));

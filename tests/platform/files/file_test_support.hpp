@@ -1,22 +1,22 @@
 #pragma once
 // Scratch folders, small file helpers and injected file faults for tests of the file layer.
 
+#include "platform/files/file_faults.hpp"
+#include "support/file_contents.hpp"
+
 #include <fcntl.h>
-#include <cerrno>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/files/file_faults.hpp"
-#include "support/file_contents.hpp"
 
 namespace zelvora::testing {
 

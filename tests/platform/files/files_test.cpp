@@ -1,5 +1,16 @@
 // Metadata, hiding, temporary files, plain access and lock files, on real folders.
 
+#include "platform/files/execute_permission.hpp"
+#include "platform/files/file_access.hpp"
+#include "platform/files/file_metadata.hpp"
+#include "platform/files/file_test_support.hpp"
+#include "platform/files/hide_file.hpp"
+#include "platform/files/lock_file.hpp"
+#include "platform/files/open_beneath.hpp"
+#include "platform/files/temp_file.hpp"
+
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -8,31 +19,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <cerrno>
 #include <functional>
 #include <regex>
-
-#include "platform/files/execute_permission.hpp"
-#include "platform/files/file_access.hpp"
-#include "platform/files/file_metadata.hpp"
-#include "platform/files/hide_file.hpp"
-#include "platform/files/lock_file.hpp"
-#include "platform/files/open_beneath.hpp"
-#include "platform/files/temp_file.hpp"
-#include "platform/files/file_test_support.hpp"
 
 namespace zelvora {
 namespace {
 
 using testing::exists_no_follow;
-using testing::inode_of;
 using testing::InjectedFaults;
+using testing::inode_of;
 using testing::read_fd;
 using testing::read_file;
-using testing::stored_attributes;
 using testing::store_attributes;
+using testing::stored_attributes;
 using testing::write_file;
 
 class FilesTest : public ::testing::Test {
@@ -49,8 +49,8 @@ protected:
         std::uint32_t kind_bits;
     };
     static constexpr NonRegular kNonRegular[] = {
-        {"folder", 0x10}, {"link-to-file", 0x400}, {"link-to-folder", 0x400},
-        {"dangling-link", 0x400}, {"fifo", 0}, {"socket", 0},
+        {"folder", 0x10}, {"link-to-file", 0x400}, {"link-to-folder", 0x400}, {"dangling-link", 0x400},
+        {"fifo", 0},      {"socket", 0},
     };
     void make_non_regular_entries() {
         std::filesystem::create_directory(scratch / "folder");
@@ -220,7 +220,7 @@ TEST_F(FilesTest, ExecuteGoesToTheOwnerAndToWhoeverMayRead) {
         mode_t after;
     };
     const Case cases[] = {
-        {0644, 0755}, {0600, 0700}, {0640, 0750}, {0604, 0705}, {0664, 0775},
+        {0644, 0755}, {0600, 0700}, {0640, 0750}, {0604, 0705},   {0664, 0775},
         {0200, 0300}, {0000, 0100}, {0755, 0755}, {04644, 04755},
     };
     for (const Case& c : cases) {
@@ -293,10 +293,13 @@ TEST_F(FilesTest, TempFileNamesAreRecognisedExactly) {
     ASSERT_TRUE(temp);
     EXPECT_TRUE(is_temp_file_name(temp->name()));
     for (const char* name : {".tmpAAAAAA", ".tmpzz09Zz", ".tmp000000"}) EXPECT_TRUE(is_temp_file_name(name)) << name;
+    // Laid out by hand: byte strings are split where a hex escape must end.
+    // clang-format off
     for (const char* name : {".tmpAAAAA", ".tmpAAAAAAA", ".TMPAAAAAA", "tmpAAAAAAA", ".tmpAA-AAA", ".tmpAA.AAA",
                              ".tmpAA AAA", ".tmp\xd0\xb0" "AAAA", ""}) {
         EXPECT_FALSE(is_temp_file_name(name)) << name;
     }
+    // clang-format on
 }
 
 // Only regular files of our naming go; every other kind stays, and a link's target is untouched.

@@ -17,9 +17,9 @@ namespace zelvora {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ScratchFolder;
 using testing::eventually;
 using testing::read_file;
+using testing::ScratchFolder;
 using testing::write_file;
 
 void write_script(const fs::path& path, std::string_view body) {
@@ -32,9 +32,9 @@ TEST(ProcessStarterTest, StartsTheProgramAloneInItsFolderWithOnlyTheStandardStre
     const fs::path system = scratch / "game/system";
     const fs::path report = scratch / "report.txt";
     // The script reports its folder, its argument count and its open descriptors.
-    write_script(system / "l2.exe",
-                 "{ pwd; echo \"args=$#\"; ls /proc/$$/fd | sort -n | tr '\\n' ' '; echo; } > '" +
-                     report.string() + ".part' && mv '" + report.string() + ".part' '" + report.string() + "'\n");
+    write_script(system / "l2.exe", "{ pwd; echo \"args=$#\"; ls /proc/$$/fd | sort -n | tr '\\n' ' '; echo; } > '" +
+                                        report.string() + ".part' && mv '" + report.string() + ".part' '" +
+                                        report.string() + "'\n");
     // A descriptor of ours without close-on-exec must not reach the child.
     const int leaked = ::open(scratch.path().c_str(), O_RDONLY);  // NOLINT: deliberately inheritable
     ASSERT_GE(leaked, 3);

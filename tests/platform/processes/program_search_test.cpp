@@ -32,15 +32,15 @@ TEST(ProgramSearchTest, OnlyAnExecutableFileInAnAbsoluteFolderIsFound) {
     };
     const std::string good = folder_with("good", executable);
     const std::string second = folder_with("second", executable);
-    const std::string linked = folder_with("linked", [&](const fs::path& path) { fs::create_symlink(good + "/wine", path); });
+    const std::string linked =
+        folder_with("linked", [&](const fs::path& path) { fs::create_symlink(good + "/wine", path); });
     const std::string not_executable = folder_with("not-executable", [](const fs::path& path) {
         write_file(path, "#!/bin/sh\n");
         fs::permissions(path, fs::perms(0644));
     });
     const std::string a_folder = folder_with("a-folder", [](const fs::path& path) { fs::create_directories(path); });
-    const std::string dangling = folder_with("dangling", [&](const fs::path& path) {
-        fs::create_symlink(scratch / "nowhere", path);
-    });
+    const std::string dangling =
+        folder_with("dangling", [&](const fs::path& path) { fs::create_symlink(scratch / "nowhere", path); });
     // The good folder, named relative to the working folder.
     const std::string relative = fs::relative(good, fs::current_path()).string();
     ASSERT_EQ(relative.front(), '.');

@@ -25,8 +25,8 @@ namespace zelvora {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ScratchFolder;
 using testing::read_file;
+using testing::ScratchFolder;
 
 // Blocks SIGUSR1 on this thread and ignores SIGUSR2 until dropped, so a child that inherited
 // either would show it.
@@ -78,10 +78,10 @@ void run_to_end(SpawnSettings& settings, std::vector<std::string> arguments) {
 // A shell writes its folder and open descriptors to `report`. The shell clears its signal mask
 // when it starts, so the signals are read by awk, which keeps what it was given.
 void run_reporting_programs(SpawnSettings& settings, const fs::path& report, const fs::path& signals) {
-    run_to_end(settings, {"/bin/sh", "-c",
-                          "{ pwd; ls /proc/$$/fd | sort -n | tr '\\n' ' '; } > '" + report.string() + "'"});
-    run_to_end(settings, {"/usr/bin/awk", "/^Sig(Blk|Ign):/ { print > \"" + signals.string() + "\" }",
-                          "/proc/self/status"});
+    run_to_end(settings,
+               {"/bin/sh", "-c", "{ pwd; ls /proc/$$/fd | sort -n | tr '\\n' ' '; } > '" + report.string() + "'"});
+    run_to_end(settings,
+               {"/usr/bin/awk", "/^Sig(Blk|Ign):/ { print > \"" + signals.string() + "\" }", "/proc/self/status"});
 }
 
 TEST(SpawnSettingsTest, TheChildStartsWithDefaultSignalsOnlyTheStandardStreamsAndItsFolder) {

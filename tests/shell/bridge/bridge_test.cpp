@@ -32,7 +32,11 @@ TEST(BridgeMessage, ReadsCommandsAndShellOperations) {
 
 TEST(BridgeMessage, RefusesWhatTheBridgeScriptNeverSends) {
     for (const char* text : {
-             "", "null", "[]", "{}", R"({"origin":"o","kind":"invoke","name":"x"})",
+             "",
+             "null",
+             "[]",
+             "{}",
+             R"({"origin":"o","kind":"invoke","name":"x"})",
              R"({"origin":1,"kind":"invoke","name":"x","args":"{}"})",
              R"({"origin":"o","kind":"emit","name":"x","args":"{}"})",
              R"({"origin":"o","kind":"invoke","name":"x","args":{}})",
@@ -81,8 +85,8 @@ TEST(ShellOperations, OnlyListeningAndDraggingAreGrantedAndOnlyToTheMainWindow) 
         EXPECT_TRUE(shell_operation_granted(permissions, operation, "main"));
         EXPECT_FALSE(shell_operation_granted(permissions, operation, "other"));
     }
-    for (std::string_view operation : {"close", "minimize", "show", "hide", "maximize", "set_title",
-                                       "set_size", "set_position", "emit", "open", "Listen", ""}) {
+    for (std::string_view operation : {"close", "minimize", "show", "hide", "maximize", "set_title", "set_size",
+                                       "set_position", "emit", "open", "Listen", ""}) {
         SCOPED_TRACE(std::string(operation));
         EXPECT_FALSE(shell_operation_granted(permissions, operation, "main"));
     }

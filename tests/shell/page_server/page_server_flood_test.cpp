@@ -5,10 +5,11 @@
 #include "shell/page_server/loopback_server.hpp"
 #include "support/eventually.hpp"
 
+#include <gtest/gtest.h>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <malloc.h>
-#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>

@@ -3,10 +3,11 @@
 #include "shell/page_server/loopback_server.hpp"
 #include "shell/page_server/page_request.hpp"
 
-#include <arpa/inet.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -44,7 +45,7 @@ private:
     void add(std::string path, std::string_view content, std::string type,
              std::optional<std::string> policy = std::nullopt) {
         files_[path] = ServedFile{std::make_shared<const std::vector<std::uint8_t>>(content.begin(), content.end()),
-                                std::move(type), std::move(policy)};
+                                  std::move(type), std::move(policy)};
     }
     std::map<std::string, ServedFile> files_;
 };
@@ -65,9 +66,8 @@ std::string sent_body(const HttpAnswer& answer) {
 }
 
 HttpAnswer ask(FakeFiles& files, std::string_view method, std::string_view path,
-               std::optional<std::string_view> host = kHost,
-               std::optional<std::string_view> range = std::nullopt, bool if_range = false,
-               std::optional<std::string_view> authority = std::nullopt) {
+               std::optional<std::string_view> host = kHost, std::optional<std::string_view> range = std::nullopt,
+               bool if_range = false, std::optional<std::string_view> authority = std::nullopt) {
     return answer_page_request(PageRequest{method, host, path, range, if_range, authority}, kHost, files);
 }
 
@@ -90,8 +90,8 @@ TEST(PageRequest, AnswersOnlyItsOwnHostAndNeverLooksAFileUpForAnother) {
 // another site is refused even when it carries our Host header.
 TEST(PageRequest, RefusesAnAbsoluteTargetForAnotherSiteLikeAWrongHost) {
     FakeFiles files;
-    for (std::string_view authority : {"attacker.example", "attacker.example:4321", "127.0.0.1:4322",
-                                       "127.0.0.1", "localhost:4321", ""}) {
+    for (std::string_view authority :
+         {"attacker.example", "attacker.example:4321", "127.0.0.1:4322", "127.0.0.1", "localhost:4321", ""}) {
         SCOPED_TRACE(std::string(authority));
         for (std::string_view method : {"GET", "HEAD"}) {
             const HttpAnswer answer = ask(files, method, "/index.html", kHost, std::nullopt, false, authority);
@@ -218,11 +218,10 @@ class LoopbackServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         auto files = std::make_unique<FakeFiles>();
-        auto started = LoopbackServer::start(std::move(files), 0,
-                                             [this](std::string_view path, unsigned status) {
-                                                 std::lock_guard lock(observed_mutex);
-                                                 observed.emplace_back(std::string(path), status);
-                                             });
+        auto started = LoopbackServer::start(std::move(files), 0, [this](std::string_view path, unsigned status) {
+            std::lock_guard lock(observed_mutex);
+            observed.emplace_back(std::string(path), status);
+        });
         ASSERT_TRUE(started) << started.error();
         server = std::move(*started);
     }
@@ -347,8 +346,8 @@ public:
         gate_->changed.notify_all();
         gate_->changed.wait(lock, [&] { return gate_->released; });
         const std::string_view text = "slow";
-        return ServedFile{std::make_shared<const std::vector<std::uint8_t>>(text.begin(), text.end()),
-                          "text/plain", std::nullopt};
+        return ServedFile{std::make_shared<const std::vector<std::uint8_t>>(text.begin(), text.end()), "text/plain",
+                          std::nullopt};
     }
 
 private:
@@ -361,11 +360,11 @@ TEST(LoopbackServerFiles, OpensFilesOffTheMainThreadWhileItGoesOnAnswering) {
     auto gate = std::make_shared<Gate>();
     std::mutex observed_mutex;
     std::vector<std::pair<std::string, unsigned>> observed;
-    auto started = LoopbackServer::start(std::make_unique<GatedFiles>(gate), 0,
-                                         [&](std::string_view path, unsigned status) {
-                                             std::lock_guard lock(observed_mutex);
-                                             observed.emplace_back(std::string(path), status);
-                                         });
+    auto started =
+        LoopbackServer::start(std::make_unique<GatedFiles>(gate), 0, [&](std::string_view path, unsigned status) {
+            std::lock_guard lock(observed_mutex);
+            observed.emplace_back(std::string(path), status);
+        });
     ASSERT_TRUE(started) << started.error();
     auto& server = *started;
     const std::string own = "127.0.0.1:" + std::to_string(server->port());
@@ -379,8 +378,9 @@ TEST(LoopbackServerFiles, OpensFilesOffTheMainThreadWhileItGoesOnAnswering) {
             if (auto r = http.Get("/slow")) slow = *r;
         });
         gate->wait_entered();
-        refused_meanwhile = raw_status(server->port(), "GET /slow HTTP/1.1\r\nHost: elsewhere.example\r\n"
-                                                       "Connection: close\r\n\r\n");
+        refused_meanwhile = raw_status(server->port(),
+                                       "GET /slow HTTP/1.1\r\nHost: elsewhere.example\r\n"
+                                       "Connection: close\r\n\r\n");
         gate->release();
         slow_client.join();
     });
@@ -428,16 +428,16 @@ TEST(LoopbackServerFiles, ClientThatHangsUpWhileItsFileIsOpenedIsDropped) {
 TEST(LoopbackServerFiles, ServerDroppedWhileAFileIsOpenedLeavesQuietly) {
     auto gate = std::make_shared<Gate>();
     std::atomic<int> answers{0};
-    auto started = LoopbackServer::start(std::make_unique<GatedFiles>(gate), 0,
-                                         [&](std::string_view, unsigned) { ++answers; });
+    auto started =
+        LoopbackServer::start(std::make_unique<GatedFiles>(gate), 0, [&](std::string_view, unsigned) { ++answers; });
     ASSERT_TRUE(started) << started.error();
     std::unique_ptr<LoopbackServer> server = std::move(*started);
     const std::uint16_t port = server->port();
 
     std::atomic<int> status{-1};
     std::thread client([&] {
-        status = raw_status(port, "GET /slow HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                                      "\r\nConnection: close\r\n\r\n");
+        status = raw_status(
+            port, "GET /slow HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n");
     });
     // Serve until the file is being opened, then let it finish while the server goes.
     while (true) {
@@ -454,8 +454,7 @@ TEST(LoopbackServerFiles, ServerDroppedWhileAFileIsOpenedLeavesQuietly) {
     });
     server.reset();
     releaser.join();
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
+    while (g_main_context_iteration(nullptr, FALSE)) {}
     client.join();
     EXPECT_EQ(status, 0);  // the connection closed without an answer
     EXPECT_EQ(answers, 0);

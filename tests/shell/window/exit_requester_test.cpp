@@ -49,8 +49,7 @@ TEST(ExitRequester, AfterTheShellIsGoneRequestsAreRefused) {
     std::thread worker([&] { taken = requester.request(0); });
     worker.join();
     EXPECT_FALSE(taken);
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
+    while (g_main_context_iteration(nullptr, FALSE)) {}
     EXPECT_EQ(calls, 0);
 }
 
@@ -62,14 +61,11 @@ TEST(ExitRequester, AQueuedRequestReachesNothingOnceTheShellLetGo) {
     const ExitRequester requester(queue.poster(), target);
     EXPECT_TRUE(requester.request(0));
     target->quit = nullptr;
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
+    while (g_main_context_iteration(nullptr, FALSE)) {}
     EXPECT_EQ(calls, 0);
 }
 
-TEST(ExitRequester, ADefaultMadeRequesterTakesNothing) {
-    EXPECT_FALSE(ExitRequester().request(0));
-}
+TEST(ExitRequester, ADefaultMadeRequesterTakesNothing) { EXPECT_FALSE(ExitRequester().request(0)); }
 
 }  // namespace
 }  // namespace zelvora

@@ -24,8 +24,7 @@ protected:
     // Runs the main loop until the folder dialog is up; null after about 20 s.
     static GtkFileChooser* wait_for_dialog() {
         for (int i = 0; i < 4000; ++i) {
-            while (g_main_context_iteration(nullptr, FALSE)) {
-            }
+            while (g_main_context_iteration(nullptr, FALSE)) {}
             GList* windows = gtk_window_list_toplevels();
             GtkFileChooser* found = nullptr;
             for (GList* it = windows; it != nullptr; it = it->next) {
@@ -43,8 +42,7 @@ protected:
     // Runs the main loop until the asking thread has its answer.
     static Answer wait_for(std::future<Answer>& answer) {
         while (answer.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
-            while (g_main_context_iteration(nullptr, FALSE)) {
-            }
+            while (g_main_context_iteration(nullptr, FALSE)) {}
         }
         return answer.get();
     }
@@ -63,8 +61,7 @@ TEST_F(GtkFolderPickerTest, TheChosenFolderReachesTheWaitingThread) {
     // The dialog takes the folder in once it has loaded it.
     bool shown = false;
     for (int i = 0; i < 4000 && !shown; ++i) {
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
+        while (g_main_context_iteration(nullptr, FALSE)) {}
         gchar* current = gtk_file_chooser_get_filename(dialog);
         shown = current != nullptr && scratch.path() == current;
         g_free(current);

@@ -69,8 +69,7 @@ TEST(MainQueue, JobsPostedFromAJobRunAfterItAndJobsAfterTheQueueIsGoneAreDropped
         queue.post([&] { order.push_back(99); });  // never runs: the queue is destroyed first
     }
     poster.post([&] { order.push_back(100); });
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
+    while (g_main_context_iteration(nullptr, FALSE)) {}
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 }
 

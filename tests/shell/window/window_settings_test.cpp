@@ -1,12 +1,13 @@
 // The configured window settings on a real GTK window and web view. Needs a display: CTest
 // runs it under Xvfb.
 
-#include "config/app_config/app_config.hpp"
-#include "shell/window/gtk_app_window.hpp"
-#include "shell/page_server/loopback_server.hpp"
-#include "shell/window/main_queue.hpp"
-#include "shell/bridge/web_bridge.hpp"
 #include "shell/window/window_settings.hpp"
+
+#include "config/app_config/app_config.hpp"
+#include "shell/bridge/web_bridge.hpp"
+#include "shell/page_server/loopback_server.hpp"
+#include "shell/window/gtk_app_window.hpp"
+#include "shell/window/main_queue.hpp"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -47,8 +48,8 @@ std::optional<MotifHints> motif_hints(GtkWindow* window) {
     guchar* data = nullptr;
     GdkAtom hints = gdk_atom_intern_static_string("_MOTIF_WM_HINTS");
     // The length counts bytes, in whole 32-bit units: five of them.
-    if (!gdk_property_get(gtk_widget_get_window(GTK_WIDGET(window)), hints, hints, 0, 20, FALSE, &type,
-                          &format, &length, &data)) {
+    if (!gdk_property_get(gtk_widget_get_window(GTK_WIDGET(window)), hints, hints, 0, 20, FALSE, &type, &format,
+                          &length, &data)) {
         return std::nullopt;
     }
     std::optional<MotifHints> read;
@@ -220,8 +221,8 @@ public:
     std::optional<ServedFile> open(std::string_view url_path) override {
         if (url_path != "/index.html") return std::nullopt;
         const std::string_view page = "<!doctype html><title>bridge</title>";
-        return ServedFile{std::make_shared<const std::vector<std::uint8_t>>(page.begin(), page.end()),
-                          "text/html", std::nullopt};
+        return ServedFile{std::make_shared<const std::vector<std::uint8_t>>(page.begin(), page.end()), "text/html",
+                          std::nullopt};
     }
 };
 
@@ -231,8 +232,8 @@ std::string type_of_bridge_object(bool global_bridge) {
     MainQueue queue;
     WebKitWebContext* web_context = webkit_web_context_new_ephemeral();
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
-                                              "user-content-manager", content, nullptr));
+    auto* view = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager", content, nullptr));
     GtkWindow* window = new_configured_window(main_window_settings());
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     std::string type;
