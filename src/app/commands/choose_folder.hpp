@@ -18,8 +18,9 @@ namespace zelvora {
 
 inline constexpr std::string_view kChooseOwnFolderText = "Оберіть окрему папку для гри.";
 
-// The command's work before its answer: takes the busy flag for its whole length, the open dialog included (no
-// token: stop_files does not stop it), and refuses before any dialog while a started game runs.
+// The command's work before its answer: takes the busy flag for its whole length, the open
+// dialog included (no token: stop_files does not stop it), and refuses before any dialog while a
+// started game runs.
 // Answers the canonical folder, or nothing when the user cancelled. The folder in use changes
 // only after "game-folder.json" has been replaced; every earlier failure changes nothing.
 Result<std::optional<std::string>> choose_folder_step(LauncherState& state, FolderPicker& picker,

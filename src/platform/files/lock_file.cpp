@@ -19,8 +19,8 @@ namespace {
 constexpr int kLockAttempts = 16;
 
 bool names_same_file(int dirfd, const std::string& name, int fd) {
-    struct stat by_name {
-    }, by_fd{};
+    struct stat by_name {};
+    struct stat by_fd {};
     return ::fstatat(dirfd, name.c_str(), &by_name, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &by_fd) == 0 &&
            by_name.st_dev == by_fd.st_dev && by_name.st_ino == by_fd.st_ino;
 }

@@ -6,22 +6,6 @@
 
 namespace zelvora {
 
-// One accepted connection, from its accept until the server lets its stream go.
-struct LoopbackListener::Connection {
-    LoopbackListener* owner;
-    GObject* stream;   // not held: the server holds it, and tells us when it goes
-    GSocket* socket;   // held, so that a late deadline can still shut it down
-    std::string peer;  // "address:port" of the client
-    GSource* deadline = nullptr;
-
-    void disarm() {
-        if (deadline == nullptr) return;
-        g_source_destroy(deadline);
-        g_source_unref(deadline);
-        deadline = nullptr;
-    }
-};
-
 namespace {
 
 void drop_source(GSource*& source) {
@@ -30,6 +14,21 @@ void drop_source(GSource*& source) {
     g_source_unref(source);
     source = nullptr;
 }
+
+}  // namespace
+
+// One accepted connection, from its accept until the server lets its stream go.
+struct LoopbackListener::Connection {
+    LoopbackListener* owner;
+    GObject* stream;   // not held: the server holds it, and tells us when it goes
+    GSocket* socket;   // held, so that a late deadline can still shut it down
+    std::string peer;  // "address:port" of the client
+    GSource* deadline = nullptr;
+
+    void disarm() { drop_source(deadline); }
+};
+
+namespace {
 
 std::string peer_key(GSocketAddress* address) {
     if (address == nullptr || !G_IS_INET_SOCKET_ADDRESS(address)) return {};

@@ -92,11 +92,19 @@ void web_process_ended(WebKitWebView* view, WebKitWebProcessTerminationReason, g
 }
 
 WebKitSettings* page_settings() {
+    // One setting and its value a line.
+    // clang-format off
     return webkit_settings_new_with_settings(
-        "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically", FALSE,
-        "allow-file-access-from-file-urls", FALSE, "allow-universal-access-from-file-urls", FALSE,
-        "allow-modal-dialogs", FALSE, "enable-back-forward-navigation-gestures", FALSE,
-        "enable-write-console-messages-to-stdout", FALSE, "media-playback-requires-user-gesture", FALSE, nullptr);
+        "enable-developer-extras", FALSE,
+        "javascript-can-open-windows-automatically", FALSE,
+        "allow-file-access-from-file-urls", FALSE,
+        "allow-universal-access-from-file-urls", FALSE,
+        "allow-modal-dialogs", FALSE,
+        "enable-back-forward-navigation-gestures", FALSE,
+        "enable-write-console-messages-to-stdout", FALSE,
+        "media-playback-requires-user-gesture", FALSE,
+        nullptr);
+    // clang-format on
 }
 
 // Kept under the data folder so the page's storage (its language choice) survives. A data folder
