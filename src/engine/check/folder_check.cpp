@@ -63,7 +63,7 @@ VerifyPlan plan_quick_check(const CheckResult& result, const FileFaults* faults)
 Result<std::optional<NeededItem>> check_file(GameFileOpener& files, FileMatcher& matcher, const Entry& entry,
                                              const CataloguePathMap& paths, ClientLanguage language,
                                              std::stop_token stop) {
-    if (is_settings_path(ascii_lower(entry.path))) {
+    if (is_settings_path(entry.path)) {
         auto path = files.resolve(entry.path);
         if (!path) return fail(std::move(path).error());
         auto info = metadata(path->location());

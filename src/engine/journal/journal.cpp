@@ -44,9 +44,8 @@ Result<JournalMap, std::string> read_journal_at(const GamePath& journal) {
     }
     // A journal that is already too large is refused before any of it is parsed.
     if (file->size > MAX_JSON_BYTES) return fail(std::string(kJournalTooLargeText));
-    if (int fault = journal.location().injected_fault(FileOp::Read)) {
-        return fail(IoError::from_errno(fault).description());
-    }
+    // An injected read fault stands in for the first read, so it takes the real read's error path.
+    const int read_fault = journal.location().injected_fault(FileOp::Read);
     JournalMap map;
     std::string chunk(kReadChunkBytes, '\0');
     std::string unfinished;  // the start of a line that goes on in the next read
@@ -55,7 +54,8 @@ Result<JournalMap, std::string> read_journal_at(const GamePath& journal) {
         // Never more than one byte past the limit: enough to know that the journal is too large.
         const std::size_t wanted =
             static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), MAX_JSON_BYTES + 1 - total));
-        const auto got = read_some(file->fd.get(), std::span<char>(chunk.data(), wanted));
+        const auto got = read_fault != 0 ? Result<std::size_t, IoError>(fail(IoError::from_errno(read_fault)))
+                                         : read_some(file->fd.get(), std::span<char>(chunk.data(), wanted));
         if (!got) return fail(got.error().description());
         if (*got == 0) break;
         total += *got;
