@@ -4,17 +4,24 @@
 #include <unicode/casemap.h>
 #include <unicode/utypes.h>
 
-#include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 
 namespace zelvora {
-namespace {
 
 bool is_all_ascii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    std::size_t at = 0;
+    std::uint64_t any = 0;
+    for (; at + sizeof any <= text.size(); at += sizeof any) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        any |= word;
+    }
+    for (; at < text.size(); ++at) any |= static_cast<unsigned char>(text[at]);
+    return (any & kHighs) == 0;
 }
-
-}  // namespace
 
 std::string ascii_lower(std::string_view text) {
     std::string out(text);

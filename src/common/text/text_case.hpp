@@ -13,6 +13,9 @@ namespace zelvora {
 // through unchanged rather than rejected.
 std::string unicode_lower(std::string_view utf8);
 
+// Whether every byte is below 0x80. Judged eight bytes at a time: it runs on every catalogue path.
+bool is_all_ascii(std::string_view text);
+
 // Lower-cases A to Z only; every other byte stays as it is.
 std::string ascii_lower(std::string_view text);
 

@@ -35,10 +35,6 @@ const UIDNA* shared_idna() {
     return idna;
 }
 
-bool is_ascii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 bool has_ace_label(std::string_view domain) {
     for (std::size_t start = 0;;) {
         const std::size_t dot = domain.find('.', start);
@@ -82,8 +78,8 @@ std::size_t first_ascii_capacity(std::size_t domain_bytes) { return domain_bytes
 Result<std::string> domain_to_ascii(std::string_view domain) {
     // An ASCII name without Punycode labels maps to its ASCII lower case under UTS 46 with
     // these options; only the rest needs ICU.
-    auto ascii =
-        is_ascii(domain) && !has_ace_label(domain) ? Result<std::string>(ascii_lower(domain)) : uts46_to_ascii(domain);
+    auto ascii = is_all_ascii(domain) && !has_ace_label(domain) ? Result<std::string>(ascii_lower(domain))
+                                                                : uts46_to_ascii(domain);
     if (!ascii) return ascii;
     if (ascii->empty()) return fail(std::string(kEmptyHostText));
     if (std::any_of(ascii->begin(), ascii->end(),

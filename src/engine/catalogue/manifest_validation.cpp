@@ -52,14 +52,6 @@ bool is_valid_digest(std::string_view digest) {
     return true;
 }
 
-bool is_ascii(std::string_view path) {
-    std::size_t at = 0;
-    std::uint64_t any = 0;
-    for (; at + 8 <= path.size(); at += 8) any |= byte_words::load(path.data() + at);
-    for (; at < path.size(); ++at) any |= static_cast<unsigned char>(path[at]);
-    return (any & kHighs) == 0;
-}
-
 // Every item names a remaining catalogue path as written, and none is repeated. The list is
 // usually short, so the set is built over it and the catalogue is scanned once.
 Status<> check_latest_patch(const std::vector<Entry>& files, const std::vector<std::string>& latest) {
@@ -140,7 +132,7 @@ Result<Manifest> validate_manifest(Manifest manifest, std::string_view updater_b
     std::array<Ahead, kAhead> ahead{};
     auto look_ahead = [&](std::size_t index) {
         Ahead& next = ahead[index % kAhead];
-        next.ascii = is_ascii(files[index].path);
+        next.ascii = is_all_ascii(files[index].path);
         if (next.ascii) {
             next.hash = lowered.hash(files[index].path);
             lowered.prefetch(next.hash);
