@@ -1,6 +1,7 @@
 #include "demo_site/demo_client.hpp"
 
 #include "engine/hashing/sha256.hpp"
+#include "engine/paths/known_paths.hpp"
 #include "engine/records/records.hpp"
 
 #include <nlohmann/json.hpp>
@@ -31,7 +32,7 @@ struct DemoFile {
 
 std::vector<DemoFile> demo_files() {
     std::vector<DemoFile> files = {
-        {"system/l2.exe", pseudo_random_bytes(2 << 20, 1)},
+        {std::string(kLaunchFilePath), pseudo_random_bytes(2 << 20, 1)},
         {"system/L2Client.ini", "[Language]\r\nLanguage=uk\r\n"},
         {"system/Option.ini", "[Video]\r\nGamePlayViewportX=1024\r\nGamePlayViewportY=768\r\n"},
         {"system/dat/ru/sysstring-e.dat", pseudo_random_bytes(300'000, 2)},
@@ -55,7 +56,7 @@ DemoClient make_demo_client(const std::string& mirror_url, const std::optional<s
     DemoClient client;
     nlohmann::ordered_json files = nlohmann::ordered_json::array();
     for (DemoFile& file : demo_files()) {
-        if (launch_file && file.path == "system/l2.exe") file.content = *launch_file;
+        if (launch_file && file.path == kLaunchFilePath) file.content = *launch_file;
         const std::string digest = sha256_hex(file.content);
         files.push_back({{"path", file.path}, {"size", file.content.size()}, {"sha256", digest}});
         client.objects.emplace(digest, std::move(file.content));
@@ -63,10 +64,10 @@ DemoClient make_demo_client(const std::string& mirror_url, const std::optional<s
     nlohmann::ordered_json catalogue = {
         {"schema", 1},
         {"version", "5e1c0a7d-2b9f-4c31-8d6e-0a4f9b3c7e21"},
-        {"launch", "system/l2.exe"},
+        {"launch", kLaunchFilePath},
         {"files", std::move(files)},
         {"sources", {{{"name", "Corvel Mirror"}, {"url", mirror_url}}}},
-        {"latest_patch_files", {"system/l2.exe", "system/sysstring-e.dat"}},
+        {"latest_patch_files", {kLaunchFilePath, "system/sysstring-e.dat"}},
     };
     client.catalogue_json = catalogue.dump(2);
     return client;

@@ -4,7 +4,7 @@ include(${CMAKE_SOURCE_DIR}/tests/support/support.cmake)
 # The demo client's catalogue and objects, also used by its test.
 add_library(zelvora_demo_client STATIC ${CMAKE_SOURCE_DIR}/tools/demo_site/demo_client.cpp)
 target_include_directories(zelvora_demo_client PUBLIC ${CMAKE_SOURCE_DIR}/tools ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(zelvora_demo_client PUBLIC zelvora_hashing zelvora_records nlohmann_json::nlohmann_json)
+target_link_libraries(zelvora_demo_client PUBLIC zelvora_hashing zelvora_records zelvora_paths nlohmann_json::nlohmann_json)
 
 # The demo site's statistics and signed release.
 add_library(zelvora_demo_launcher STATIC ${CMAKE_SOURCE_DIR}/tools/demo_site/demo_launcher.cpp)
