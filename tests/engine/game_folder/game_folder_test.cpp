@@ -29,6 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::exists_no_follow;
 using testing::InjectedFaults;
+using testing::kernel_opens_in_one_call;
 using testing::read_file;
 using testing::stored_attributes;
 using testing::write_file;
@@ -137,12 +138,6 @@ TEST_F(GameFolderTest, ACachedFolderStaysTheOneThatWasChecked) {
 }
 
 // ---- opening files one after another ----
-
-bool kernel_opens_in_one_call() {
-    UniqueFd root(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    auto probe = open_folder_beneath(root.get(), ".");
-    return probe || !one_call_open_unavailable(probe.error());
-}
 
 const char* name_of(PathOpening opening) { return opening == PathOpening::OneCall ? "one call" : "walk"; }
 

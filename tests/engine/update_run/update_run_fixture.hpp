@@ -17,7 +17,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -37,11 +36,6 @@ using test_support::ScriptedReply;
 inline constexpr std::string_view kClientVersion = "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0";
 inline constexpr std::string_view kNewerVersion = "11111111-2222-3333-4444-555555555555";
 inline constexpr const char* kCataloguePath = "/updater/manifest.json";
-
-// The text of a system error as the program words it.
-inline std::string os_error(int code) {
-    return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
-}
 
 struct ClientFile {
     std::string path;
