@@ -108,15 +108,29 @@ protected:
     // The catalogue as published last.
     const std::string& catalogue_json() const { return catalogue_json_; }
 
+    // The catalogue answers as published last until the `from_request`-th request from now on
+    // (1-based), and with `reply` from that one on.
+    void answer_catalogue_from(std::size_t from_request, test_support::Responder reply) {
+        auto count = std::make_shared<std::atomic<std::size_t>>(0);
+        server.route(kCataloguePath, [count, from_request, published = ScriptedReply::text(200, catalogue_json_),
+                                      reply = std::move(reply)](const RecordedRequest& request) {
+            return ++*count >= from_request ? reply(request) : published;
+        });
+    }
+    void answer_catalogue_from(std::size_t from_request, ScriptedReply reply) {
+        answer_catalogue_from(from_request, [reply = std::move(reply)](const RecordedRequest&) { return reply; });
+    }
+
+    // The catalogue as published last, naming a newer version of the client.
+    std::string newer_catalogue_json() const {
+        std::string newer = catalogue_json_;
+        newer.replace(newer.find(kClientVersion), kClientVersion.size(), kNewerVersion);
+        return newer;
+    }
+
     // The catalogue answers with a newer version from the `from_request`-th request on (1-based).
     void publish_newer_version_from(std::size_t from_request) {
-        auto count = std::make_shared<std::atomic<std::size_t>>(0);
-        std::string older = catalogue_json_;
-        std::string newer = older;
-        newer.replace(newer.find(kClientVersion), kClientVersion.size(), kNewerVersion);
-        server.route(kCataloguePath, [=](const RecordedRequest&) {
-            return ScriptedReply::text(200, ++*count >= from_request ? newer : older);
-        });
+        answer_catalogue_from(from_request, ScriptedReply::text(200, newer_catalogue_json()));
     }
 
     void serve(std::size_t source, const ClientFile& file, ScriptedReply reply) {
