@@ -24,9 +24,7 @@ std::vector<std::string> split_at_slashes(std::string_view text) {
     }
 }
 
-Failure<std::string> blocked(std::string_view relative) {
-    return fail(std::string(kPathBlockedText) + std::string(relative));
-}
+Failure<std::string> blocked(std::string_view relative) { return fail(path_blocked_text(relative)); }
 
 // A relative path taken apart: the folders on the way and the last component.
 struct PathPieces {
@@ -115,6 +113,10 @@ GamePath anchored_game_path(PathPieces pieces, UniqueFd base, std::size_t first_
 }
 
 }  // namespace
+
+std::string path_blocked_text(std::string_view relative) {
+    return std::string(kPathBlockedText) + std::string(relative);
+}
 
 Result<UniqueFd, std::string> open_game_folder(const std::filesystem::path& folder) {
     std::string text = folder.string();

@@ -18,6 +18,9 @@ namespace zelvora {
 inline constexpr std::string_view kInvalidGameFolderText = "Недопустима папка гри.";
 inline constexpr std::string_view kPathBlockedText = "Шлях перекритий посиланням або папкою: ";
 
+// The refusal of a path that a link or folder blocks: kPathBlockedText + relative.
+std::string path_blocked_text(std::string_view relative);
+
 class GamePath {
 public:
     GamePath(std::filesystem::path path, AnchoredPath location)

@@ -12,12 +12,6 @@
 namespace zelvora::testing {
 namespace {
 
-mode_t mode_of(const fs::path& path) {
-    struct stat info {};
-    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
-    return info.st_mode & 07777;
-}
-
 class LaunchGameTest : public GameCommandsTest {
 protected:
     LaunchGameTest() {

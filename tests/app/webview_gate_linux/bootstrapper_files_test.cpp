@@ -17,16 +17,11 @@
 namespace zelvora {
 namespace {
 
+using testing::mode_of;
 using testing::ScratchFolder;
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-mode_t permissions(const std::filesystem::path& path) {
-    struct stat info {};
-    EXPECT_EQ(::lstat(path.c_str(), &info), 0);
-    return info.st_mode & 07777;
 }
 
 // A shell script written as the program to run.
@@ -50,7 +45,7 @@ TEST(BootstrapperFilesTest, TheTemporaryFolderIsNewPrivateAndNamedTmpWithSixChar
         EXPECT_EQ(name.size(), 10u);
         EXPECT_TRUE(name.starts_with(".tmp")) << name;
         EXPECT_TRUE(std::filesystem::is_directory(folder));
-        EXPECT_EQ(permissions(folder), 0700u);
+        EXPECT_EQ(mode_of(folder), 0700u);
     }
 }
 
@@ -68,7 +63,7 @@ TEST(BootstrapperFilesTest, TheProgramIsWrittenWholeAndOnlyItsOwnerMayRunIt) {
     const auto file = scratch / "MicrosoftEdgeWebview2Setup.exe";
     ASSERT_TRUE(write_executable_file(file, bytes_of(bytes)).ok());
     EXPECT_EQ(testing::read_file(file), bytes);
-    EXPECT_EQ(permissions(file), 0700u);
+    EXPECT_EQ(mode_of(file), 0700u);
 }
 
 TEST(BootstrapperFilesTest, AFileOrLinkAlreadyInThePlaceIsNeitherOverwrittenNorFollowed) {

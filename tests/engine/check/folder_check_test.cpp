@@ -1,5 +1,6 @@
 #include "engine/check/folder_check.hpp"
 
+#include "engine/game_folder/game_path.hpp"
 #include "engine/hashing/sha256.hpp"
 #include "engine/journal/verified_cache.hpp"
 #include "engine/progress/patch_state.hpp"
@@ -312,10 +313,6 @@ TEST_P(FolderCheck, QuickCheckWithoutUsableCacheVerifiesEverything) {
     EXPECT_EQ((*trusted)->files_to_check, 1u);
 }
 
-std::string blocked(std::string_view relative) {
-    return "Шлях перекритий посиланням або папкою: " + std::string(relative);
-}
-
 TEST_P(FolderCheck, ACatalogueFileBehindALinkOrFolderEndsTheCheck) {
     const Entry launch = put("system/l2.exe", "exe");
     const fs::path outside = scratch / "outside";
@@ -328,19 +325,19 @@ TEST_P(FolderCheck, ACatalogueFileBehindALinkOrFolderEndsTheCheck) {
     };
     const Case cases[] = {
         {"file link", [&] { fs::create_symlink(outside / "a.bin", folder() / "data/a.bin"); }, "data/a.bin",
-         blocked("data/a.bin")},
+         path_blocked_text("data/a.bin")},
         {"folder link on the way", [&] { fs::create_directory_symlink(outside, folder() / "data/sub"); },
-         "data/sub/a.bin", blocked("data/sub/a.bin")},
+         "data/sub/a.bin", path_blocked_text("data/sub/a.bin")},
         {"folder link that stays inside",
          [&] {
              write_file(folder() / "data/real/a.bin", "a");
              fs::create_directory_symlink("real", folder() / "data/sub");
          },
-         "data/sub/a.bin", blocked("data/sub/a.bin")},
+         "data/sub/a.bin", path_blocked_text("data/sub/a.bin")},
         {"folder in place of the file", [&] { fs::create_directory(folder() / "data/a.bin"); }, "data/a.bin",
-         blocked("data/a.bin")},
+         path_blocked_text("data/a.bin")},
         {"file in place of a folder", [&] { write_file(folder() / "data/sub", "a"); }, "data/sub/a.bin",
-         blocked("data/sub/a.bin")},
+         path_blocked_text("data/sub/a.bin")},
         {"fifo", [&] { ASSERT_EQ(::mkfifo((folder() / "data/a.bin").c_str(), 0644), 0); }, "data/a.bin",
          "Not a regular file"},
         {"missing folder", [] {}, "data/sub/a.bin", ""},
@@ -391,7 +388,7 @@ TEST_P(FolderCheck, AFolderSwappedForALinkDuringTheCheckIsNeverFollowed) {
         ASSERT_EQ(readings >= 3, true);
         if (with_subfolder) {
             ASSERT_FALSE(result);
-            EXPECT_EQ(result.error(), blocked("data/sub/third.bin"));
+            EXPECT_EQ(result.error(), path_blocked_text("data/sub/third.bin"));
         } else {
             ASSERT_TRUE(result) << result.error();
             EXPECT_TRUE(result->needed_items.empty());  // "second" from the checked folder

@@ -15,8 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::write_file;
 
-std::string blocked(std::string_view relative) { return std::string(kPathBlockedText) + std::string(relative); }
-
 std::vector<Entry> catalogue(std::initializer_list<std::string_view> paths) {
     std::vector<Entry> files;
     for (std::string_view path : paths) files.push_back(Entry{std::string(path), 1, std::string(64, '0')});
@@ -182,12 +180,12 @@ TEST(SettingsMigration, ABlockedSettingsPathFailsTheCheckWheneverTheCatalogueLis
     write_file(game / kRootZelvoraClientIniPath, "[client]");  // would decide on its own
     fs::create_directories(game / kAccountsIniPath);           // a folder where a file belongs
 
-    EXPECT_EQ(settings_migration_needed(game, listed).error(), blocked(kAccountsIniPath));
+    EXPECT_EQ(settings_migration_needed(game, listed).error(), path_blocked_text(kAccountsIniPath));
     EXPECT_FALSE(settings_migration_needed(game, catalogue({"system/l2.exe"})).value());
 
     fs::remove(game / kAccountsIniPath);
     fs::create_symlink(game / kRootZelvoraClientIniPath, game / kRootZelvoraAccountsIniPath);
-    EXPECT_EQ(settings_migration_needed(game, listed).error(), blocked(kRootZelvoraAccountsIniPath));
+    EXPECT_EQ(settings_migration_needed(game, listed).error(), path_blocked_text(kRootZelvoraAccountsIniPath));
 
     fs::create_directory_symlink(game, folder / "game-link");
     EXPECT_EQ(settings_migration_needed(folder / "game-link", listed).error(), kInvalidGameFolderText);

@@ -29,11 +29,10 @@ namespace {
 namespace fs = std::filesystem;
 using testing::exists_no_follow;
 using testing::InjectedFaults;
+using testing::kernel_opens_in_one_call;
 using testing::read_file;
 using testing::stored_attributes;
 using testing::write_file;
-
-std::string blocked(std::string_view relative) { return std::string(kPathBlockedText) + std::string(relative); }
 
 class GameFolderTest : public ::testing::Test {
 protected:
@@ -103,7 +102,7 @@ TEST_F(GameFolderTest, ResolvesOrRefusesEachPathByWhatStandsInTheWay) {
             auto resolved = resolve_in_game_folder(game, c.relative, nullptr, with);
             if (c.joined.empty()) {
                 ASSERT_FALSE(resolved);
-                EXPECT_EQ(resolved.error(), blocked(c.relative));
+                EXPECT_EQ(resolved.error(), path_blocked_text(c.relative));
             } else {
                 ASSERT_TRUE(resolved) << resolved.error();
                 EXPECT_EQ(resolved->path(), game / c.joined);
@@ -134,17 +133,11 @@ TEST_F(GameFolderTest, ACachedFolderStaysTheOneThatWasChecked) {
 
     // Another folder, or no cache, walks again and meets the link.
     EXPECT_EQ(resolve_in_game_folder(game, "system/x/other.dat", nullptr, &cache).error(),
-              blocked("system/x/other.dat"));
-    EXPECT_EQ(resolve_in_game_folder(game, "system/other.dat").error(), blocked("system/other.dat"));
+              path_blocked_text("system/x/other.dat"));
+    EXPECT_EQ(resolve_in_game_folder(game, "system/other.dat").error(), path_blocked_text("system/other.dat"));
 }
 
 // ---- opening files one after another ----
-
-bool kernel_opens_in_one_call() {
-    UniqueFd root(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    auto probe = open_folder_beneath(root.get(), ".");
-    return probe || !one_call_open_unavailable(probe.error());
-}
 
 const char* name_of(PathOpening opening) { return opening == PathOpening::OneCall ? "one call" : "walk"; }
 
@@ -167,7 +160,7 @@ TEST_F(GameFolderTest, OpeningAnswersAsResolvingThenOpeningDoesEitherWay) {
             for (const PathCase& c : kPathCases) {
                 SCOPED_TRACE(std::string(name_of(opening)) + ": " + std::string(c.relative));
                 EXPECT_EQ(open_answer(opener, c.relative),
-                          c.opened.empty() ? blocked(c.relative) : std::string(c.opened));
+                          c.opened.empty() ? path_blocked_text(c.relative) : std::string(c.opened));
             }
         }
         EXPECT_EQ(opener.opens_in_one_call(), opening == PathOpening::OneCall && kernel_opens_in_one_call());
@@ -200,16 +193,16 @@ TEST_F(GameFolderTest, OpeningKeepsTheFoldersItCheckedAndNeverFollowsALinkSwappe
         // The folder that was checked, never the link now in its place; a folder not yet opened
         // meets the link.
         EXPECT_EQ(open_answer(opener, "system/other.dat"), "file:other");
-        EXPECT_EQ(open_answer(opener, "system/x/other.dat"), blocked("system/x/other.dat"));
+        EXPECT_EQ(open_answer(opener, "system/x/other.dat"), path_blocked_text("system/x/other.dat"));
         GameFileOpener fresh(root, nullptr, opening);
-        EXPECT_EQ(open_answer(fresh, "system/other.dat"), blocked("system/other.dat"));
+        EXPECT_EQ(open_answer(fresh, "system/other.dat"), path_blocked_text("system/other.dat"));
 
         // A link swapped in for the file itself is refused.
         fs::remove(root / "system.moved/l2.exe");
         fs::create_symlink(elsewhere / "other.dat", root / "system.moved/l2.exe");
         GameFileOpener moved(root, nullptr, opening);
         EXPECT_EQ(open_answer(moved, "system.moved/other.dat"), "file:other");
-        EXPECT_EQ(open_answer(moved, "system.moved/l2.exe"), blocked("system.moved/l2.exe"));
+        EXPECT_EQ(open_answer(moved, "system.moved/l2.exe"), path_blocked_text("system.moved/l2.exe"));
     }
 }
 
@@ -264,7 +257,7 @@ TEST_F(GameFolderTest, AFolderSwappedForALinkAfterResolvingIsNeverFollowed) {
 
     auto again = resolve_in_game_folder(game, "system/l2.exe");
     ASSERT_FALSE(again);
-    EXPECT_EQ(again.error(), blocked("system/l2.exe"));
+    EXPECT_EQ(again.error(), path_blocked_text("system/l2.exe"));
 }
 
 TEST_F(GameFolderTest, CreatingParentFoldersMakesTheMissingOnesButNeverThroughALink) {
@@ -473,10 +466,10 @@ TEST_F(GameFolderTest, UpdateLockFailuresOtherThanAHolderAreTheirOwnText) {
 
     // Resolving comes first and already refuses a folder or link at the lock's name.
     fs::create_directory(lock_path());
-    EXPECT_EQ(acquire_update_lock(game).error(), blocked(kUpdateLockName));
+    EXPECT_EQ(acquire_update_lock(game).error(), path_blocked_text(kUpdateLockName));
     fs::remove(lock_path());
     fs::create_symlink(outside / "elsewhere.lock", lock_path());
-    EXPECT_EQ(acquire_update_lock(game).error(), blocked(kUpdateLockName));
+    EXPECT_EQ(acquire_update_lock(game).error(), path_blocked_text(kUpdateLockName));
     EXPECT_FALSE(exists_no_follow(outside / "elsewhere.lock"));
 }
 

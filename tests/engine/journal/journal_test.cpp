@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 using testing::exists_no_follow;
 using testing::InjectedFaults;
 using testing::kAnyTempFile;
+using testing::os_error;
 using testing::read_file;
 using testing::stored_attributes;
 using testing::write_file;
@@ -37,8 +38,6 @@ Entry entry(std::string path, std::uint64_t size = 1, std::string sha256 = kHash
 }
 
 std::string line(const Entry& e) { return serialize_entry(e); }
-
-std::string description(int code) { return IoError::from_errno(code).description(); }
 
 // The map as an ordered list, so whole journals compare in one expectation.
 std::map<std::string, Entry> sorted(const JournalMap& map) { return {map.begin(), map.end()}; }
@@ -221,7 +220,7 @@ TEST_F(JournalFileTest, OpenAndReadErrorsKeepTheirOwnTextEvenForAFileInUse) {
             faults.fail(op, kJournalName, code);
             auto read = read_journal(game, &faults);
             ASSERT_FALSE(read);
-            EXPECT_EQ(read.error(), description(code));
+            EXPECT_EQ(read.error(), os_error(code));
         }
     }
 }
@@ -311,7 +310,7 @@ TEST_F(JournalFileTest, AppendFailuresReportTheSystemsTextAndLeaveTheJournal) {
         faults.fail(op, kJournalName, ENOSPC);
         auto appended = append_journal_entry(game, entry("data/a.bin"), &faults);
         ASSERT_FALSE(appended);
-        EXPECT_EQ(appended.error(), description(ENOSPC));
+        EXPECT_EQ(appended.error(), os_error(ENOSPC));
         EXPECT_EQ(read_file(journal), before);
     }
     // A file in use is not turned into the close-game sentinel here.
@@ -319,7 +318,7 @@ TEST_F(JournalFileTest, AppendFailuresReportTheSystemsTextAndLeaveTheJournal) {
     busy.fail(FileOp::OpenAppend, kJournalName, EACCES);
     auto appended = append_journal_entry(game, entry("data/a.bin"), &busy);
     ASSERT_FALSE(appended);
-    EXPECT_EQ(appended.error(), description(EACCES));
+    EXPECT_EQ(appended.error(), os_error(EACCES));
 }
 
 TEST_F(JournalFileTest, RewriteKeepsOneRecordPerCataloguePathInTheRewriteLayout) {
@@ -376,10 +375,10 @@ TEST_F(JournalFileTest, AFailedRewriteLeavesTheOldJournalAndNoTemporaryFile) {
         std::string text;
     };
     const Case cases[] = {
-        {FileOp::CreateTemp, kJournalName, ENOSPC, description(ENOSPC)},
-        {FileOp::Write, kAnyTempFile, ENOSPC, description(ENOSPC)},
-        {FileOp::Sync, kAnyTempFile, EIO, description(EIO)},
-        {FileOp::Move, kJournalName, EBUSY, std::string(kPersistFailedPrefix) + description(EBUSY)},
+        {FileOp::CreateTemp, kJournalName, ENOSPC, os_error(ENOSPC)},
+        {FileOp::Write, kAnyTempFile, ENOSPC, os_error(ENOSPC)},
+        {FileOp::Sync, kAnyTempFile, EIO, os_error(EIO)},
+        {FileOp::Move, kJournalName, EBUSY, std::string(kPersistFailedPrefix) + os_error(EBUSY)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -402,7 +401,7 @@ TEST_F(JournalFileTest, ReadErrorsStopTheRewrite) {
         faults.fail(op, kJournalName, EIO);
         auto rewritten = rewrite_journal(game, {"data/a.bin"}, &faults);
         ASSERT_FALSE(rewritten);
-        EXPECT_EQ(rewritten.error(), description(EIO));
+        EXPECT_EQ(rewritten.error(), os_error(EIO));
         EXPECT_EQ(read_file(journal), line(entry("data/a.bin")));
     }
 }

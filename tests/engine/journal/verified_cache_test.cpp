@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 using testing::exists_no_follow;
 using testing::InjectedFaults;
 using testing::kAnyTempFile;
+using testing::os_error;
 using testing::read_file;
 using testing::stored_attributes;
 using testing::StringSource;
@@ -41,8 +42,6 @@ const std::vector<Entry> kEntries = {
 const std::string kEntriesText = R"([{"path":"system/l2.exe","size":1024,"sha256":")" + kHashA +
                                  R"("},{"path":"Дані/\"лапки\"\\.bin","size":0,"sha256":")" + kHashB +
                                  R"("},{"path":"data/a.bin","size":18446744073709551615,"sha256":")" + kHashA + "\"}]";
-
-std::string description(int code) { return IoError::from_errno(code).description(); }
 
 // `head`, then spaces up to `total` bytes, without holding them in memory; remembers the largest
 // read it was asked for.
@@ -244,7 +243,7 @@ TEST_F(VerifiedCacheFileTest, AnOpenErrorMeansNoCache) {
     faults.fail(FileOp::OpenRead, kVerifiedCacheName, EACCES);
     auto loaded = load_verified_cache(game, &faults);
     ASSERT_FALSE(loaded);
-    EXPECT_EQ(loaded.error(), description(EACCES));
+    EXPECT_EQ(loaded.error(), os_error(EACCES));
 }
 
 TEST_F(VerifiedCacheFileTest, ReadsAFileOfExactlyTheLimitAndIgnoresOneByteMore) {
@@ -288,10 +287,10 @@ TEST_F(VerifiedCacheFileTest, AFailedWriteLeavesTheOldCacheAndNoTemporaryFile) {
         std::string text;
     };
     const Case cases[] = {
-        {FileOp::CreateTemp, kVerifiedCacheName, ENOSPC, description(ENOSPC)},
-        {FileOp::Write, kAnyTempFile, ENOSPC, description(ENOSPC)},
-        {FileOp::Sync, kAnyTempFile, EIO, description(EIO)},
-        {FileOp::Move, kVerifiedCacheName, EACCES, std::string(kPersistFailedPrefix) + description(EACCES)},
+        {FileOp::CreateTemp, kVerifiedCacheName, ENOSPC, os_error(ENOSPC)},
+        {FileOp::Write, kAnyTempFile, ENOSPC, os_error(ENOSPC)},
+        {FileOp::Sync, kAnyTempFile, EIO, os_error(EIO)},
+        {FileOp::Move, kVerifiedCacheName, EACCES, std::string(kPersistFailedPrefix) + os_error(EACCES)},
     };
     write_file(cache, "[]");
     for (const Case& c : cases) {
@@ -309,7 +308,7 @@ TEST_F(VerifiedCacheFileTest, AFailedWriteLeavesTheOldCacheAndNoTemporaryFile) {
 TEST_F(VerifiedCacheFileTest, WritingIntoAMissingGameFolderFailsWithoutCreatingIt) {
     auto written = write_verified_cache(scratch / "not-yet", kEntries);
     ASSERT_FALSE(written);
-    EXPECT_EQ(written.error(), description(ENOENT));
+    EXPECT_EQ(written.error(), os_error(ENOENT));
     EXPECT_FALSE(exists_no_follow(scratch / "not-yet"));
 }
 

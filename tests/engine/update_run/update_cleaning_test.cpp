@@ -191,8 +191,6 @@ TEST_F(UpdateCleaning, TheSecondCatalogueFetchEndsTheRunByTheKindOfItsFailure) {
     const ClientFile exe = launch_file();
     publish({exe}, 1);
     const std::string published = catalogue_json();
-    std::string newer = published;
-    newer.replace(newer.find(kClientVersion), kClientVersion.size(), kNewerVersion);
     ScriptedReply held = ScriptedReply::text(200, published);
     held.head_delay = 60s;  // released when the server stops; the stop abandons the request first
 
@@ -204,7 +202,8 @@ TEST_F(UpdateCleaning, TheSecondCatalogueFetchEndsTheRunByTheKindOfItsFailure) {
         std::string text;
     };
     const std::vector<Case> cases = {
-        {"newer version", ScriptedReply::text(200, newer), false, ErrorKind::Fatal, std::string(kNewVersionText)},
+        {"newer version", ScriptedReply::text(200, newer_catalogue_json()), false, ErrorKind::Fatal,
+         std::string(kNewVersionText)},
         {"not published", ScriptedReply::text(404, ""), false, ErrorKind::Fatal,
          std::string(catalogue_message::kNotPublished)},
         {"stopped", held, true, ErrorKind::Stopped, ""},
@@ -215,9 +214,8 @@ TEST_F(UpdateCleaning, TheSecondCatalogueFetchEndsTheRunByTheKindOfItsFailure) {
         write_file(at("README_ZELVORA.txt"), "legacy");
         const CheckResult result = check();
         std::stop_source stop;
-        auto requests = std::make_shared<std::atomic<int>>(0);
-        server.route(kCataloguePath, [&, requests](const RecordedRequest&) {
-            if (++*requests == 1) return ScriptedReply::text(200, published);
+        const std::size_t catalogue_fetches_before = catalogue_requests();
+        answer_catalogue_from(2, [&](const RecordedRequest&) {
             if (c.stop_while_waiting) stop.request_stop();
             return c.second;
         });
@@ -226,7 +224,7 @@ TEST_F(UpdateCleaning, TheSecondCatalogueFetchEndsTheRunByTheKindOfItsFailure) {
         ASSERT_FALSE(updated);
         EXPECT_EQ(updated.error().kind, c.kind);
         EXPECT_EQ(updated.error().text, c.text);
-        EXPECT_EQ(requests->load(), 2);
+        EXPECT_EQ(catalogue_requests() - catalogue_fetches_before, 2u);
         EXPECT_TRUE(fs::exists(at("README_ZELVORA.txt")));
         EXPECT_TRUE(leftovers().empty());
         server.route(kCataloguePath, ScriptedReply::text(200, published));

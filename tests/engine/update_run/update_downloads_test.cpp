@@ -87,11 +87,6 @@ TEST_F(UpdateRunTest, TheLaunchFileAloneIsInstalledExecutable) {
         {077, kGroupFileMaxBytes + 1, 0700},
         {027, 100, 0750},
     };
-    auto mode_of = [](const fs::path& path) {
-        struct stat info {};
-        EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
-        return info.st_mode & 07777;
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.launch_size);
         const ClientFile exe = launch_file(pattern_bytes(c.launch_size, 9));

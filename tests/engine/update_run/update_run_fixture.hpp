@@ -17,7 +17,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -37,11 +36,6 @@ using test_support::ScriptedReply;
 inline constexpr std::string_view kClientVersion = "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0";
 inline constexpr std::string_view kNewerVersion = "11111111-2222-3333-4444-555555555555";
 inline constexpr const char* kCataloguePath = "/updater/manifest.json";
-
-// The text of a system error as the program words it.
-inline std::string os_error(int code) {
-    return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
-}
 
 struct ClientFile {
     std::string path;
@@ -114,15 +108,29 @@ protected:
     // The catalogue as published last.
     const std::string& catalogue_json() const { return catalogue_json_; }
 
+    // The catalogue answers as published last until the `from_request`-th request from now on
+    // (1-based), and with `reply` from that one on.
+    void answer_catalogue_from(std::size_t from_request, test_support::Responder reply) {
+        auto count = std::make_shared<std::atomic<std::size_t>>(0);
+        server.route(kCataloguePath, [count, from_request, published = ScriptedReply::text(200, catalogue_json_),
+                                      reply = std::move(reply)](const RecordedRequest& request) {
+            return ++*count >= from_request ? reply(request) : published;
+        });
+    }
+    void answer_catalogue_from(std::size_t from_request, ScriptedReply reply) {
+        answer_catalogue_from(from_request, [reply = std::move(reply)](const RecordedRequest&) { return reply; });
+    }
+
+    // The catalogue as published last, naming a newer version of the client.
+    std::string newer_catalogue_json() const {
+        std::string newer = catalogue_json_;
+        newer.replace(newer.find(kClientVersion), kClientVersion.size(), kNewerVersion);
+        return newer;
+    }
+
     // The catalogue answers with a newer version from the `from_request`-th request on (1-based).
     void publish_newer_version_from(std::size_t from_request) {
-        auto count = std::make_shared<std::atomic<std::size_t>>(0);
-        std::string older = catalogue_json_;
-        std::string newer = older;
-        newer.replace(newer.find(kClientVersion), kClientVersion.size(), kNewerVersion);
-        server.route(kCataloguePath, [=](const RecordedRequest&) {
-            return ScriptedReply::text(200, ++*count >= from_request ? newer : older);
-        });
+        answer_catalogue_from(from_request, ScriptedReply::text(200, newer_catalogue_json()));
     }
 
     void serve(std::size_t source, const ClientFile& file, ScriptedReply reply) {

@@ -2,7 +2,12 @@
 // Scratch folders, small file helpers and injected file faults for tests of the file layer.
 
 #include "platform/files/file_faults.hpp"
+#include "platform/files/io_error.hpp"
+#include "platform/files/open_beneath.hpp"
+#include "platform/files/unique_fd.hpp"
 #include "support/file_contents.hpp"
+
+#include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -79,6 +84,26 @@ inline bool exists_no_follow(const std::filesystem::path& path) {
 inline ino_t inode_of(const std::filesystem::path& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// The permission bits of the entry itself (a link is not followed); 07777 when it cannot be read.
+inline mode_t mode_of(const std::filesystem::path& path) {
+    struct stat info {};
+    const int status = ::lstat(path.c_str(), &info);
+    EXPECT_EQ(status, 0) << path;
+    if (status != 0) return 07777;
+    return info.st_mode & 07777;
+}
+
+// The text of a system error as the program words it.
+inline std::string os_error(int code) { return IoError::from_errno(code).description(); }
+
+// Whether this kernel opens a path below a folder in one call (openat2); an older one makes
+// the file layer walk the path instead.
+inline bool kernel_opens_in_one_call() {
+    UniqueFd root(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    auto probe = open_folder_beneath(root.get(), ".");
+    return probe || !one_call_open_unavailable(probe.error());
 }
 
 // Names any temporary file (".tmp" followed by six random characters), whose name a test

@@ -29,6 +29,8 @@ namespace {
 using testing::exists_no_follow;
 using testing::InjectedFaults;
 using testing::inode_of;
+using testing::kernel_opens_in_one_call;
+using testing::mode_of;
 using testing::read_fd;
 using testing::read_file;
 using testing::store_attributes;
@@ -207,12 +209,6 @@ TEST_F(FilesTest, HidingRefusesAllButRegularFilesAndNeverFollowsALink) {
 }
 
 // ---- execute permission ----
-
-mode_t mode_of(const std::filesystem::path& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) return 07777;
-    return info.st_mode & 07777;
-}
 
 TEST_F(FilesTest, ExecuteGoesToTheOwnerAndToWhoeverMayRead) {
     struct Case {
@@ -453,7 +449,7 @@ TEST_F(FilesTest, OpeningAPathAsWrittenKeepsTheCallersFlagsAndMode) {
 TEST_F(FilesTest, OpeningBeneathAFolderRefusesLinksOnTheWayWaysOutAndAllButRegularFiles) {
     UniqueFd root(::open(scratch.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     ASSERT_TRUE(root);
-    if (auto probe = open_folder_beneath(root.get(), "."); !probe && one_call_open_unavailable(probe.error())) {
+    if (!kernel_opens_in_one_call()) {
         GTEST_SKIP() << "this kernel has no openat2";
     }
     make_non_regular_entries();
