@@ -79,7 +79,7 @@ TEST_F(LaunchGameTest, ACachedResultMustMatchTheFolder) {
              fs::rename(at("system"), scratch / "elsewhere");
              fs::create_directory_symlink(scratch / "elsewhere", at("system"));
          },
-         std::string(kPathBlockedText) + "system/l2.exe"},
+         path_blocked_text("system/l2.exe")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name));
@@ -109,17 +109,17 @@ TEST_F(LaunchGameTest, WithoutACachedResultTheFileNeedOnlyExist) {
     }
     // A folder in the file's place is refused by the path resolution itself.
     fs::create_directories(at("system/l2.exe"));
-    EXPECT_EQ(error(launch_game()), std::string(kPathBlockedText) + "system/l2.exe");
+    EXPECT_EQ(error(launch_game()), path_blocked_text("system/l2.exe"));
     // A link in the file's place or the folder's: refused, and what it points to keeps its mode.
     write_file(scratch / "outside/l2.exe", "x");
     fs::permissions(scratch / "outside/l2.exe", fs::perms(0644));
     fs::remove_all(at("system"));
     fs::create_directories(at("system"));
     fs::create_symlink(scratch / "outside/l2.exe", at("system/l2.exe"));
-    EXPECT_EQ(error(launch_game()), std::string(kPathBlockedText) + "system/l2.exe");
+    EXPECT_EQ(error(launch_game()), path_blocked_text("system/l2.exe"));
     fs::remove_all(at("system"));
     fs::create_directory_symlink(scratch / "outside", at("system"));
-    EXPECT_EQ(error(launch_game()), std::string(kPathBlockedText) + "system/l2.exe");
+    EXPECT_EQ(error(launch_game()), path_blocked_text("system/l2.exe"));
     EXPECT_EQ(mode_of(scratch / "outside/l2.exe"), 0644u);
     EXPECT_EQ(starter.starts.size(), 1u);
 }

@@ -206,7 +206,7 @@ TEST_F(ClientLanguageFolderTest, IgnoresWhatLiesBeyondTheReadLimit) {
 }
 
 TEST_F(ClientLanguageFolderTest, RefusesASettingsNameBlockedByAFolderOrALink) {
-    const std::string blocked = std::string(kPathBlockedText) + "system/L2Client.ini";
+    const std::string blocked = path_blocked_text("system/L2Client.ini");
     write("ZelvoraL2Client.ini", "[client]\nlanguage=en");
     write_file(scratch / "elsewhere.ini", "[client]\nlanguage=uk");
 

@@ -172,7 +172,7 @@ TEST_F(JournalFileTest, ReadsNothingWhenThereIsNoJournalOrNoGameFolder) {
 }
 
 TEST_F(JournalFileTest, RefusesAJournalThatIsAFolderLinkOrOtherNonFile) {
-    const std::string blocked = std::string(kPathBlockedText) + std::string(kJournalName);
+    const std::string blocked = path_blocked_text(kJournalName);
     write_file(scratch / "elsewhere.jsonl", line(entry("data/a.bin")));
     struct Case {
         const char* name;

@@ -207,7 +207,7 @@ TEST_F(VerifiedCacheFileTest, LoadsNothingWhenTheCacheIsMissingOrInTheWay) {
     EXPECT_FALSE(load_verified_cache(scratch / "not-yet"));
 
     write_file(scratch / "elsewhere.bak", kEntriesText);
-    const std::string blocked = std::string(kPathBlockedText) + std::string(kVerifiedCacheName);
+    const std::string blocked = path_blocked_text(kVerifiedCacheName);
     struct Case {
         const char* name;
         void (*make)(const fs::path& cache, const fs::path& scratch);
