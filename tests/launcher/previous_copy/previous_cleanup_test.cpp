@@ -2,6 +2,7 @@
 
 #include "platform/files/file_metadata.hpp"
 #include "platform/files/lock_file.hpp"
+#include "support/file_contents.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-void write_file(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+using testing::write_file;
 
 // Fails every removal of one name until told otherwise.
 class RemovalFaults final : public FileFaults {
