@@ -30,7 +30,8 @@ begin_e2e() {  # NAME
 }
 
 end_e2e() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  # A process that has already ended is no reason to keep the folder (nor, under set -e, to stop here).
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   rm -rf "$work"
 }
 

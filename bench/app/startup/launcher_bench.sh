@@ -5,6 +5,9 @@
 # The caller sets `root` (the project), calls on_virtual_display "$0" "$@" and then
 # begin_launcher_bench.
 
+# The scratch folder and the home folders are those of the end-to-end tests.
+. "$root/tests/e2e/e2e_common.sh"
+
 # Runs the calling script again under scripts/with-display (a virtual display whose number the
 # server picks itself, ended with the script), unless it already runs there.
 on_virtual_display() {  # SCRIPT [ARGUMENT...]
@@ -16,26 +19,26 @@ on_virtual_display() {  # SCRIPT [ARGUMENT...]
 # Makes the scratch folder `work` (removed on exit, with every process in `pids` ended), builds,
 # and starts a session bus and the demo site with its client.
 begin_launcher_bench() {  # NAME
-  work=$(mktemp -d "/tmp/zelvora-$1-XXXXXX")
-  pids=()
-  trap end_launcher_bench EXIT
+  begin_e2e "$1"
   build_launcher_bench
   start_session_bus
   start_site_with_client
 }
 
-end_launcher_bench() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-
-# Builds the probe and the demo site in build-bench; sets `probe` and `demo_site`.
+# Builds the probe and the demo site in build-bench, unless ZELVORA_BENCH_BUILD names a build
+# folder that already holds them (scripts/bench builds them before it starts the benchmark); sets
+# `probe` and `demo_site`.
 build_launcher_bench() {
-  "$root/scripts/setup" >/dev/null
-  local build="$root/build-bench"
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELVORA_BUILD_BENCH=ON \
-    -DZELVORA_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target bench_startup_probe demo_site >/dev/null
+  local build=${ZELVORA_BENCH_BUILD:-}
+  if [ -z "$build" ]; then
+    build="$root/build-bench"
+    . "$root/scripts/lib/build_jobs.sh"
+    build_jobs_from_args  # CMAKE_BUILD_PARALLEL_LEVEL, else every core
+    "$root/scripts/setup" >/dev/null
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELVORA_BUILD_BENCH=ON \
+      -DZELVORA_BUILD_TESTS=OFF >/dev/null
+    cmake --build "$build" --parallel "$jobs" --target bench_startup_probe demo_site >/dev/null
+  fi
   # BENCH_PROBE: another build of the probe, for a before/after comparison.
   probe=${BENCH_PROBE:-$build/bench_startup_probe}
   demo_site=$build/demo_site
@@ -63,13 +66,14 @@ start_site_with_client() {
   node "$root/bench/app/startup/install_demo_client.mjs" "$site" "$ca" "$work/game" >/dev/null
 }
 
-# A fresh home folder with the installed client as its default game folder:
+# A fresh home folder with the installed client as its default game folder, exported as HOME and
+# the XDG folders:
 #   new_home NAME [MOTION]   MOTION "reduced" turns the desktop's animations off, which the page
 #                            sees as a request for reduced motion. Sets `home`.
 new_home() {
   home=$work/$1
-  mkdir -p "$home/config" "$home/data/com.zelvora.updater" "$home/cache" "$home/runtime"
-  chmod 700 "$home/runtime"
+  use_home "$home"
+  mkdir -p "$home/data/com.zelvora.updater"
   cp -r "$work/game" "$home/data/com.zelvora.updater/game"
   if [ "${2:-full}" = reduced ]; then
     mkdir -p "$home/config/gtk-3.0"
@@ -77,11 +81,10 @@ new_home() {
   fi
 }
 
-# Runs the probe in $home with ARGS (after the site), output in $work/out: in the background
-# when the first argument is --stay (sets `launcher_pid`), else to its end.
+# Runs the probe in the current home folder with ARGS (after the site), output in $work/out: in
+# the background when the first argument is --stay (sets `launcher_pid`), else to its end.
 run_probe() {
-  local env=(HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data"
-             XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime" LANGUAGE=en_US LANG=C.UTF-8)
+  local env=(LANGUAGE=en_US LANG=C.UTF-8)
   if [ "${1:-}" = --stay ]; then
     env "${env[@]}" "$probe" --stay "$site" "$ca" >"$work/out" 2>"$work/err" &
     launcher_pid=$!

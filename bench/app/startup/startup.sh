@@ -19,8 +19,6 @@
 # The launcher runs on a session bus of the benchmark's own, as on a desktop.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
-. "$root/scripts/lib/build_jobs.sh"
-build_jobs_from_args  # CMAKE_BUILD_PARALLEL_LEVEL, else every core
 runs=${1:-10}
 . "$root/bench/app/startup/launcher_bench.sh"
 on_virtual_display "$0" "$@"

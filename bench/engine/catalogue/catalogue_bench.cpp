@@ -8,6 +8,7 @@
 #include "engine/journal/journal.hpp"
 #include "engine/journal/verified_cache.hpp"
 #include "engine/records/records.hpp"
+#include "support/median.hpp"
 #include "support/peak_memory.hpp"
 
 #include <nlohmann/json.hpp>
@@ -26,6 +27,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using zelvora::bench::median;
 
 constexpr int kEntries = 100'000;
 // Each figure is the median of this many runs, so one run slowed by other work does not decide it.
@@ -77,11 +79,6 @@ std::string generate_catalogue() {
     }
     out += "  ],\n  \"latest_patch_files\": [\"system/l2.exe\"]\n}\n";
     return out;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 double milliseconds_since(Clock::time_point start) {

@@ -11,11 +11,11 @@
 #include "engine/check/folder_check.hpp"
 #include "engine/hashing/hash_file.hpp"
 #include "engine/hashing/sha256.hpp"
+#include "support/median.hpp"
 #include "support/peak_memory.hpp"
 
 #include <openssl/evp.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -116,8 +117,7 @@ template <class Field>
 double median(const std::vector<Round>& rounds, Field field) {
     std::vector<double> values;
     for (const Round& round : rounds) values.push_back(round.*field);
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return zelvora::bench::median(std::move(values));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/files/file_metadata.hpp"
 #include "platform/files/lock_file.hpp"
+#include "support/file_contents.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 namespace zelvora {
@@ -22,8 +25,20 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing::write_file;
 
-void write_file(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+// A folder created now and removed with everything in it when the scope ends, however the test leaves it.
+struct FolderRemovedAtEnd {
+    explicit FolderRemovedAtEnd(fs::path where) : path(std::move(where)) { fs::create_directories(path); }
+    ~FolderRemovedAtEnd() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    FolderRemovedAtEnd(const FolderRemovedAtEnd&) = delete;
+    FolderRemovedAtEnd& operator=(const FolderRemovedAtEnd&) = delete;
+
+    const fs::path path;
+};
 
 // Fails every removal of one name until told otherwise.
 class RemovalFaults final : public FileFaults {
@@ -250,8 +265,9 @@ TEST_F(LauncherFolderSweep, TheGameFolderUpdateLockGuardsTheSweepWhereItHoldsThe
         bool update_held;
         bool swept;
     };
-    const fs::path elsewhere = folder / ".." / (folder.filename().string() + "-game");
-    fs::create_directories(elsewhere);
+    // Named so that the executable's folder is a prefix of its text, yet it lies beside that folder.
+    const FolderRemovedAtEnd beside(folder / ".." / (folder.filename().string() + "-game"));
+    const fs::path& elsewhere = beside.path;
     const Case cases[] = {
         {"the executable's own folder, free", folder, false, true},
         {"the executable's own folder, held", folder, true, false},
@@ -279,7 +295,6 @@ TEST_F(LauncherFolderSweep, TheGameFolderUpdateLockGuardsTheSweepWhereItHoldsThe
         }
         expect_others_kept();
     }
-    fs::remove_all(elsewhere);
 }
 
 TEST_F(PreviousCleanup, AnUnavailableExecutablePathStartsNothing) {

@@ -16,7 +16,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -37,11 +36,10 @@ using test_support::ReleaseSigner;
 using test_support::ScriptedReply;
 using test_support::test_server_http;
 using testing::read_file;
+using testing::write_file;
 
 constexpr const char* kDescriptionPath = "/downloads/zelvora-updater-release.json";
 constexpr const char* kExecutablePath = "/downloads/Launcher.exe";
-
-void write_file(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 // Fails the n-th call (1-based) of an operation on a name with an errno, or every call of an
 // operation whatever the name.

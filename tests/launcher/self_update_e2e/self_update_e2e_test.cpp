@@ -20,7 +20,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <random>
@@ -42,8 +41,7 @@ using test_support::kTestSignatureContext;
 using test_support::ReleaseSigner;
 using test_support::ScriptedReply;
 using testing::read_file;
-
-void write_file(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+using testing::write_file;
 
 std::vector<std::string> lines_of(const fs::path& path) {
     std::vector<std::string> lines;

@@ -47,11 +47,6 @@ private:
     std::filesystem::path path_;
 };
 
-inline void write_file(const std::filesystem::path& path, std::string_view content) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
-
 // Everything from the descriptor's position to its end (a pipe: until every writer has closed it).
 inline std::string read_fd(int fd) {
     std::string content;

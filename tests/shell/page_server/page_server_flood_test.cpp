@@ -2,22 +2,19 @@
 // local process can reach the page's port, and the window depends on the server for its video
 // ranges and for its reload after a web-process crash.
 
+#include "shell/page_server/loopback_client.hpp"
 #include "shell/page_server/loopback_server.hpp"
 #include "support/eventually.hpp"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <malloc.h>
-#include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -28,7 +25,10 @@ namespace zelvora {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::connect_to;
 using testing::eventually;
+using testing::send_text;
+using testing::status_code_of;
 
 class OnePageFiles final : public PageFiles {
 public:
@@ -40,50 +40,9 @@ public:
     }
 };
 
-// A client socket, closed when dropped.
-class ClientSocket {
-public:
-    ClientSocket() = default;
-    explicit ClientSocket(int fd) : fd_(fd) {}
-    ClientSocket(ClientSocket&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    ClientSocket& operator=(ClientSocket&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    ~ClientSocket() { reset(); }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-    int fd() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-
-private:
-    int fd_ = -1;
-};
-
-// A connection to the server; connecting and every read give up after `limit`, so a server that
-// no longer accepts fails the test instead of hanging it.
-ClientSocket connect_to(std::uint16_t port, std::chrono::seconds limit = 20s) {
-    ClientSocket client(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!client.valid()) return client;
-    const timeval timeout{static_cast<time_t>(limit.count()), 0};
-    ::setsockopt(client.fd(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    ::setsockopt(client.fd(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);  // connect too
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-    if (::connect(client.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) client.reset();
-    return client;
-}
-
-bool send_text(const ClientSocket& client, std::string_view text) {
-    return ::send(client.fd(), text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
-}
+// Connecting and every read give up after this, so a server that no longer accepts fails the test
+// instead of hanging it.
+constexpr std::chrono::seconds kClientLimit = 20s;
 
 std::string request_for(std::uint16_t port, bool keep_alive) {
     return "GET /index.html HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" +
@@ -91,25 +50,24 @@ std::string request_for(std::uint16_t port, bool keep_alive) {
 }
 
 // Reads one whole answer to a request for the one page; gives its status code, or 0.
-int read_answer(const ClientSocket& client) {
+int read_answer(const UniqueFd& client) {
     std::string reply;
     char buffer[4096];
     while (true) {
         const std::size_t head_end = reply.find("\r\n\r\n");
         if (head_end != std::string::npos && reply.size() >= head_end + 4 + 31) break;  // the page is 31 bytes
-        const ssize_t got = ::recv(client.fd(), buffer, sizeof buffer, 0);
+        const ssize_t got = ::recv(client.get(), buffer, sizeof buffer, 0);
         if (got <= 0) break;
         reply.append(buffer, static_cast<std::size_t>(got));
     }
-    if (reply.size() < 12 || !reply.starts_with("HTTP/1.")) return 0;
-    return std::atoi(reply.c_str() + 9);
+    return status_code_of(reply);
 }
 
 // `count` connections that each send half a request and wait; fewer when one fails.
-std::vector<ClientSocket> half_requests(std::uint16_t port, int count) {
-    std::vector<ClientSocket> clients;
+std::vector<UniqueFd> half_requests(std::uint16_t port, int count) {
+    std::vector<UniqueFd> clients;
     for (int i = 0; i < count; ++i) {
-        ClientSocket client = connect_to(port);
+        UniqueFd client = connect_to(port, kClientLimit);
         if (!client.valid() || !send_text(client, "GET /index.html HTTP/1.1\r\nHost: 127.0")) break;
         clients.push_back(std::move(client));
     }
@@ -118,16 +76,16 @@ std::vector<ClientSocket> half_requests(std::uint16_t port, int count) {
 
 // One request on a connection of its own: the status code of the answer, or 0.
 int status_of_new_request(std::uint16_t port) {
-    ClientSocket client = connect_to(port);
+    UniqueFd client = connect_to(port, kClientLimit);
     if (!client.valid() || !send_text(client, request_for(port, false))) return 0;
     return read_answer(client);
 }
 
 // True once the server has closed the connection (end of stream or reset).
-bool closed_by_server(const ClientSocket& client) {
+bool closed_by_server(const UniqueFd& client) {
     char byte;
     while (true) {
-        const ssize_t got = ::recv(client.fd(), &byte, 1, 0);
+        const ssize_t got = ::recv(client.get(), &byte, 1, 0);
         if (got == 0) return true;
         if (got < 0) return errno == ECONNRESET;
         // An answer before the close is fine; read on to the end.
@@ -175,21 +133,21 @@ TEST(PageServerFlood, AcceptsAgainOnceConnectionsCloseAfterRunningOutOfDescripto
     ASSERT_LT(open_descriptors(), 40u) << "too many descriptors open before the test";
 
     const std::size_t before = open_descriptors();
-    std::vector<ClientSocket> clients = half_requests(port, 6);
+    std::vector<UniqueFd> clients = half_requests(port, 6);
     ASSERT_EQ(clients.size(), 6u);
     // The server holds all six: a descriptor each on both sides.
     ASSERT_TRUE(eventually([&] { return open_descriptors() == before + 12; })) << open_descriptors();
 
-    std::vector<ClientSocket> fillers;
+    std::vector<UniqueFd> fillers;
     while (true) {
-        ClientSocket filler(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+        UniqueFd filler(::open("/dev/null", O_RDONLY | O_CLOEXEC));
         if (!filler.valid()) break;
         fillers.push_back(std::move(filler));
     }
     ASSERT_EQ(errno, EMFILE);
     ASSERT_FALSE(fillers.empty());
     fillers.pop_back();
-    ClientSocket waiting = connect_to(port);  // in the listen queue: the server has no descriptor for it
+    UniqueFd waiting = connect_to(port, kClientLimit);  // in the listen queue: the server has no descriptor for it
     ASSERT_TRUE(waiting.valid());
     std::this_thread::sleep_for(300ms);  // the server tries, and fails, to accept it
 
@@ -220,9 +178,9 @@ TEST(PageServerFlood, ClosesAConnectionWhoseRequestDoesNotArriveWholeInTime) {
         {"a body that stops short", "POST /index.html HTTP/1.1\r\n" + host + "Content-Length: 100\r\n\r\n0123456789"},
         {"idle after an answer", request_for(port, true), true},
     };
-    std::vector<ClientSocket> clients;
+    std::vector<UniqueFd> clients;
     for (const Case& c : cases) {
-        ClientSocket client = connect_to(port);
+        UniqueFd client = connect_to(port, kClientLimit);
         ASSERT_TRUE(client.valid()) << c.name;
         if (!c.sent.empty()) {
             ASSERT_TRUE(send_text(client, c.sent)) << c.name;
@@ -250,7 +208,7 @@ TEST(PageServerFlood, HoldsNoMoreConnectionsThanItsLimit) {
     const std::uint16_t port = (*started)->port();
     const std::size_t before = open_descriptors();
 
-    std::vector<ClientSocket> clients = half_requests(port, 10);
+    std::vector<UniqueFd> clients = half_requests(port, 10);
     ASSERT_EQ(clients.size(), 10u);
     auto held_by_server = [&] { return open_descriptors() - before - clients.size(); };
     EXPECT_TRUE(eventually([&] { return held_by_server() == 4; })) << held_by_server();
@@ -268,7 +226,7 @@ TEST(PageServerFlood, ARequestTrickledAByteAtATimeIsClosedAtTheLimit) {
     auto started = LoopbackServer::start(std::make_unique<OnePageFiles>(), 0, {}, limits);
     ASSERT_TRUE(started) << started.error();
     const std::uint16_t port = (*started)->port();
-    ClientSocket client = connect_to(port);
+    UniqueFd client = connect_to(port, kClientLimit);
     ASSERT_TRUE(client.valid());
     const std::string header = "GET /index.html HTTP/1.1\r\nX-Long: " + std::string(400, 'a');
     const auto begin = std::chrono::steady_clock::now();
@@ -294,7 +252,7 @@ TEST(PageServerFlood, ClosedConnectionsGiveBackTheirDescriptorsAndMemory) {
 
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        std::vector<ClientSocket> clients = half_requests(port, 300);
+        std::vector<UniqueFd> clients = half_requests(port, 300);
         ASSERT_EQ(clients.size(), 300u);
         clients.clear();
         EXPECT_TRUE(eventually([&] { return open_descriptors() <= descriptors && heap_in_use() < heap + kRoom; }))

@@ -1,5 +1,6 @@
 // The page server: the answer for each request, and the real server on a loopback socket.
 
+#include "shell/page_server/loopback_client.hpp"
 #include "shell/page_server/loopback_server.hpp"
 #include "shell/page_server/page_request.hpp"
 
@@ -7,12 +8,10 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -51,6 +50,10 @@ private:
 };
 
 constexpr std::string_view kHost = "127.0.0.1:4321";
+
+// Connecting and every read of a raw client give up after this, so a server that stops answering
+// fails the test instead of hanging it.
+constexpr std::chrono::seconds kClientLimit{10};
 
 std::optional<std::string> header(const HttpAnswer& answer, std::string_view name) {
     for (const auto& [key, value] : answer.headers) {
@@ -191,27 +194,17 @@ void while_serving(const std::function<void()>& work) {
 
 // Sends `request` as it stands and gives the status code of the answer, or 0.
 int raw_status(std::uint16_t port, const std::string& request) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return 0;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-    timeval timeout{10, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    const UniqueFd client = testing::connect_to(port, kClientLimit);
     std::string reply;
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-        send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+    if (client.valid() && testing::send_text(client, request)) {
         char buffer[4096];
         while (reply.find("\r\n") == std::string::npos) {
-            const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+            const ssize_t got = recv(client.get(), buffer, sizeof buffer, 0);
             if (got <= 0) break;
             reply.append(buffer, static_cast<std::size_t>(got));
         }
     }
-    close(fd);
-    if (reply.size() < 12 || !reply.starts_with("HTTP/1.")) return 0;
-    return std::atoi(reply.c_str() + 9);
+    return testing::status_code_of(reply);
 }
 
 class LoopbackServerTest : public ::testing::Test {
@@ -406,16 +399,11 @@ TEST(LoopbackServerFiles, ClientThatHangsUpWhileItsFileIsOpenedIsDropped) {
 
     int later = 0;
     while_serving([&] {
-        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(server->port());
-        inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-        ASSERT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-        const std::string request = "GET /slow HTTP/1.1\r\nHost: " + own + "\r\n\r\n";
-        ASSERT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+        UniqueFd client = testing::connect_to(server->port(), kClientLimit);
+        ASSERT_TRUE(client.valid());
+        ASSERT_TRUE(testing::send_text(client, "GET /slow HTTP/1.1\r\nHost: " + own + "\r\n\r\n"));
         gate->wait_entered();
-        close(fd);
+        client.reset();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         gate->release();
         later = raw_status(server->port(), "GET /slow HTTP/1.1\r\nHost: " + own + "\r\nConnection: close\r\n\r\n");
