@@ -80,16 +80,27 @@ TEST(LanguageVariants, CataloguePathMapFoldsAsciiOnlyAndKeepsTheLastEntry) {
 
 class LiveFileVariantsTest : public ::testing::Test {
 protected:
-    // Variants listed in catalogue order uk, ru, en, written in mixed case.
+    // Variants listed in catalogue order uk, ru, en, written in mixed case; one entry a line.
+    // clang-format off
     const std::vector<Entry> files{
-        entry("System/Foo.DAT", 1),        entry("system/dat/uk/foo.dat", 2),    entry("system/all.dat", 1),
-        entry("system/dat/uk/all.dat", 3), entry("System/Dat/RU/All.dat", 4),    entry("system/dat/en/all.dat", 5),
-        entry("system/pair.dat", 1),       entry("system/dat/uk/pair.dat", 2),   entry("system/dat/en/pair.dat", 3),
-        entry("system/plain.dat", 1),      entry("system/\xE2\x84\xAA.dat", 1),  // KELVIN SIGN: Unicode folds it to k,
-                                                                                 // ASCII does not
-        entry("system/dat/ru/k.dat", 2),   entry("system/sub/x.dat", 1),         entry("system/dat/ru/sub/x.dat", 2),
-        entry("system/orphan.txt", 1),     entry("system/dat/ru/orphan.txt", 2),
+        entry("System/Foo.DAT", 1),
+        entry("system/dat/uk/foo.dat", 2),
+        entry("system/all.dat", 1),
+        entry("system/dat/uk/all.dat", 3),
+        entry("System/Dat/RU/All.dat", 4),
+        entry("system/dat/en/all.dat", 5),
+        entry("system/pair.dat", 1),
+        entry("system/dat/uk/pair.dat", 2),
+        entry("system/dat/en/pair.dat", 3),
+        entry("system/plain.dat", 1),
+        entry("system/\xE2\x84\xAA.dat", 1),  // KELVIN SIGN: Unicode folds it to k, ASCII does not
+        entry("system/dat/ru/k.dat", 2),
+        entry("system/sub/x.dat", 1),
+        entry("system/dat/ru/sub/x.dat", 2),
+        entry("system/orphan.txt", 1),
+        entry("system/dat/ru/orphan.txt", 2),
     };
+    // clang-format on
     const CataloguePathMap map = map_catalogue_paths(files);
 };
 

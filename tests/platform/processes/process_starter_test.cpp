@@ -5,6 +5,7 @@
 #include "platform/processes/process_starter.hpp"
 
 #include "platform/files/file_test_support.hpp"
+#include "platform/processes/inheritable_descriptor.hpp"
 #include "support/eventually.hpp"
 
 #include <gtest/gtest.h>
@@ -36,12 +37,13 @@ TEST(ProcessStarterTest, StartsTheProgramAloneInItsFolderWithOnlyTheStandardStre
                                         report.string() + ".part' && mv '" + report.string() + ".part' '" +
                                         report.string() + "'\n");
     // A descriptor of ours without close-on-exec must not reach the child.
-    const int leaked = ::open(scratch.path().c_str(), O_RDONLY);  // NOLINT: deliberately inheritable
-    ASSERT_GE(leaked, 3);
+    UniqueFd leaked = testing::inheritable_descriptor(scratch.path());
+    ASSERT_GE(leaked.get(), testing::kInheritableDescriptorFloor);
 
     PosixProcessStarter starter;
     auto child = starter.start(ProcessStart{system / "l2.exe", system});
-    ::close(leaked);
+    const int leaked_number = leaked.get();
+    leaked.reset();
     ASSERT_TRUE(child.ok()) << child.error();
     ASSERT_TRUE(eventually([&] { return fs::exists(report); }));
     const std::string text = read_file(report);
@@ -50,7 +52,7 @@ TEST(ProcessStarterTest, StartsTheProgramAloneInItsFolderWithOnlyTheStandardStre
     // The shell may hold one descriptor of its own for the listing (3, or 10 and up).
     const std::string descriptors = text.substr(text.rfind("args=0\n") + 7);
     EXPECT_EQ(descriptors.substr(0, 6), "0 1 2 ") << descriptors;
-    EXPECT_EQ(descriptors.find(" " + std::to_string(leaked) + " "), std::string::npos) << descriptors;
+    EXPECT_EQ(descriptors.find(" " + std::to_string(leaked_number) + " "), std::string::npos) << descriptors;
     EXPECT_TRUE(eventually([&] { return (*child)->has_exited(); }));
     EXPECT_TRUE((*child)->has_exited());  // stays ended
 }

@@ -5,6 +5,7 @@
 #include "platform/processes/spawn_settings.hpp"
 
 #include "platform/files/file_test_support.hpp"
+#include "platform/processes/inheritable_descriptor.hpp"
 
 #include <gtest/gtest.h>
 
@@ -89,8 +90,8 @@ TEST(SpawnSettingsTest, TheChildStartsWithDefaultSignalsOnlyTheStandardStreamsAn
     const fs::path folder = fs::canonical(scratch.path());
     const fs::path report = folder / "report.txt";
     const fs::path signals = folder / "signals.txt";
-    const int leaked = ::open(folder.c_str(), O_RDONLY);  // NOLINT: deliberately inheritable
-    ASSERT_GE(leaked, 3);
+    const UniqueFd leaked = testing::inheritable_descriptor(folder);
+    ASSERT_GE(leaked.get(), testing::kInheritableDescriptorFloor);
 
     for (const bool with_folder : {true, false}) {
         SCOPED_TRACE(with_folder);
@@ -109,9 +110,8 @@ TEST(SpawnSettingsTest, TheChildStartsWithDefaultSignalsOnlyTheStandardStreamsAn
         // The shell may hold one descriptor of its own for the listing (3, or 10 and up).
         const std::string descriptors = text.substr(text.rfind('\n') + 1);
         EXPECT_EQ(descriptors.substr(0, 6), "0 1 2 ") << descriptors;
-        EXPECT_EQ(descriptors.find(" " + std::to_string(leaked) + " "), std::string::npos) << descriptors;
+        EXPECT_EQ(descriptors.find(" " + std::to_string(leaked.get()) + " "), std::string::npos) << descriptors;
     }
-    ::close(leaked);
 }
 
 }  // namespace
