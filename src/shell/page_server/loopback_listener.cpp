@@ -1,5 +1,7 @@
 #include "shell/page_server/loopback_listener.hpp"
 
+#include "shell/page_server/request_head.hpp"
+
 #include <libsoup/soup.h>
 
 #include <sys/socket.h>
@@ -72,6 +74,11 @@ struct LoopbackListener::Callbacks {
     static void request_started(SoupServer*, SoupServerMessage* message, gpointer self) {
         auto* listener = static_cast<LoopbackListener*>(self);
         if (Connection* connection = listener->connection_of(message)) listener->arm_deadline(*connection);
+        g_signal_connect(message, "got-headers", G_CALLBACK(&Callbacks::got_headers), self);
+    }
+    // Emitted once the head is in, before the server starts on the body.
+    static void got_headers(SoupServerMessage* message, gpointer self) {
+        static_cast<LoopbackListener*>(self)->judge_head(message);
     }
     static void request_read(SoupServer*, SoupServerMessage* message, gpointer self) {
         if (Connection* connection = static_cast<LoopbackListener*>(self)->connection_of(message)) {
@@ -80,12 +87,14 @@ struct LoopbackListener::Callbacks {
     }
 };
 
-LoopbackListener::LoopbackListener(SoupServer* server, GMainContext* context, const ConnectionLimits& limits)
-    : server_(server), context_(context), limits_(limits) {}
+LoopbackListener::LoopbackListener(SoupServer* server, GMainContext* context, const ConnectionLimits& limits,
+                                   RefusalObserver on_refused)
+    : server_(server), context_(context), limits_(limits), on_refused_(std::move(on_refused)) {}
 
 Result<std::unique_ptr<LoopbackListener>> LoopbackListener::listen(SoupServer* server, GMainContext* context,
-                                                                   std::uint16_t port, const ConnectionLimits& limits) {
-    std::unique_ptr<LoopbackListener> self(new LoopbackListener(server, context, limits));
+                                                                   std::uint16_t port, const ConnectionLimits& limits,
+                                                                   RefusalObserver on_refused) {
+    std::unique_ptr<LoopbackListener> self(new LoopbackListener(server, context, limits, std::move(on_refused)));
     GError* error = nullptr;
     self->socket_ = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, &error);
     if (self->socket_ == nullptr) return fail(error_text(error));
@@ -199,6 +208,35 @@ void LoopbackListener::arm_deadline(Connection& connection) {
 LoopbackListener::Connection* LoopbackListener::connection_of(SoupServerMessage* message) {
     auto found = by_peer_.find(peer_key(soup_server_message_get_remote_address(message)));
     return found == by_peer_.end() ? nullptr : found->second;
+}
+
+void LoopbackListener::judge_head(SoupServerMessage* message) {
+    SoupMessageHeaders* in = soup_server_message_get_request_headers(message);
+    RequestHead head;
+    const char* method = soup_server_message_get_method(message);
+    head.method = method != nullptr ? method : "";
+    if (const char* length = soup_message_headers_get_list(in, "Content-Length")) head.content_length = length;
+    head.has_transfer_encoding = soup_message_headers_get_list(in, "Transfer-Encoding") != nullptr;
+    const HeadVerdict verdict = judge_request_head(head);
+    if (verdict == HeadVerdict::Accepted) return;
+
+    Connection* connection = connection_of(message);
+    if (connection == nullptr) return;  // not one of ours: nothing to close it by
+    // The answer is a few hundred bytes on a connection that has sent nothing back yet: it fits
+    // the socket's buffer, and is dropped rather than waited for if it does not.
+    const std::string answer = head_refusal(verdict, head.method);
+    (void)g_socket_send_with_blocking(connection->socket, answer.data(), answer.size(), FALSE, nullptr, nullptr);
+    // A closed socket fails the server's next read, so it drops the request without reading
+    // its body, and then lets the connection go. A head with an empty body needs no read: the
+    // status set here keeps the request from the page's handler.
+    connection->disarm();
+    g_socket_close(connection->socket, nullptr);
+    soup_server_message_set_status(message, head_refusal_status(verdict), nullptr);
+    if (on_refused_) {
+        GUri* uri = soup_server_message_get_uri(message);
+        const char* path = uri != nullptr ? g_uri_get_path(uri) : nullptr;
+        on_refused_(path != nullptr ? path : "", head_refusal_status(verdict));
+    }
 }
 
 void LoopbackListener::forget(Connection* connection) {

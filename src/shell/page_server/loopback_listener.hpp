@@ -6,15 +6,19 @@
 // Here a failed accept pauses accepting until one of our connections closes (or a short retry
 // pause passes), no more than a bounded number of connections are held at once, and a
 // connection whose request has not arrived whole in time is shut down. Accepted connections
-// are handed to the HTTP server, which reads and answers them.
+// are handed to the HTTP server, which reads and answers them; a request whose head names
+// another method or announces a body is answered here and its connection closed before the
+// server reads any of the body.
 
 #include "common/result/result.hpp"
 #include "shell/page_server/connection_limits.hpp"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 typedef struct _GMainContext GMainContext;
@@ -26,12 +30,16 @@ typedef struct _SoupServerMessage SoupServerMessage;
 
 namespace zelvora {
 
+// Told of each request refused at its head: its path and the status sent.
+using RefusalObserver = std::function<void(std::string_view url_path, unsigned status)>;
+
 class LoopbackListener {
 public:
     // Listens on 127.0.0.1:`port` (0: a free port the system picks) and hands what it accepts to
     // `server`. Everything runs on the thread that runs `context`, which must not run yet.
     static Result<std::unique_ptr<LoopbackListener>> listen(SoupServer* server, GMainContext* context,
-                                                            std::uint16_t port, const ConnectionLimits& limits);
+                                                            std::uint16_t port, const ConnectionLimits& limits,
+                                                            RefusalObserver on_refused = {});
     // Call once nothing runs the context any more. Connections the server still holds stay
     // with it.
     ~LoopbackListener();
@@ -45,7 +53,8 @@ private:
     struct Callbacks;  // the GLib and libsoup callbacks, with their own types
     friend struct Callbacks;
 
-    LoopbackListener(SoupServer* server, GMainContext* context, const ConnectionLimits& limits);
+    LoopbackListener(SoupServer* server, GMainContext* context, const ConnectionLimits& limits,
+                     RefusalObserver on_refused);
 
     void accept_waiting();
     void hand_over(GSocket* client);
@@ -53,11 +62,13 @@ private:
     void pause_accepting(bool retry_later);
     void arm_deadline(Connection& connection);
     Connection* connection_of(SoupServerMessage* message);
+    void judge_head(SoupServerMessage* message);
     void forget(Connection* connection);
 
     SoupServer* server_;
     GMainContext* context_;
     ConnectionLimits limits_;
+    RefusalObserver on_refused_;
     GSocket* socket_ = nullptr;
     std::uint16_t port_ = 0;
     GSource* watch_ = nullptr;  // set while accepting

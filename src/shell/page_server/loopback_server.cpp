@@ -85,8 +85,11 @@ Result<std::unique_ptr<LoopbackServer>> LoopbackServer::start(std::unique_ptr<Pa
     self->server_ = SOUP_SERVER(g_object_new(SOUP_TYPE_SERVER, "raw-paths", TRUE, "server-header", nullptr, nullptr));
     soup_server_add_handler(self->server_, nullptr, reinterpret_cast<SoupServerCallback>(&LoopbackServer::handle),
                             self.get(), nullptr);
-    auto listener = LoopbackListener::listen(self->server_, self->context_, preferred_port, limits);
-    if (!listener && preferred_port != 0) listener = LoopbackListener::listen(self->server_, self->context_, 0, limits);
+    // Requests refused at their head are answered by the listener, and reported the same way.
+    auto listener = LoopbackListener::listen(self->server_, self->context_, preferred_port, limits, self->observer_);
+    if (!listener && preferred_port != 0) {
+        listener = LoopbackListener::listen(self->server_, self->context_, 0, limits, self->observer_);
+    }
     g_main_context_pop_thread_default(self->context_);
     if (!listener) return fail("cannot serve the page on 127.0.0.1: " + listener.error());
     self->listener_ = std::move(*listener);

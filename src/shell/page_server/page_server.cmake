@@ -6,6 +6,7 @@ zelvora_module(page_server
   SOURCES
     src/shell/page_server/byte_range.cpp
     src/shell/page_server/page_request.cpp
+    src/shell/page_server/request_head.cpp
     src/shell/page_server/decoded_file_cache.cpp
     src/shell/page_server/asset_page_files.cpp
     src/shell/page_server/file_opener.cpp

@@ -9,3 +9,4 @@ zelvora_test(decoded_file_cache SOURCES tests/shell/page_server/decoded_file_cac
 zelvora_test(byte_range SOURCES tests/shell/page_server/byte_range_test.cpp DEPS zelvora_page_server)
 zelvora_test(asset_page_files SOURCES tests/shell/page_server/asset_page_files_test.cpp
   DEPS zelvora_page_server zelvora_config)
+zelvora_test(request_head SOURCES tests/shell/page_server/request_head_test.cpp DEPS zelvora_page_server)

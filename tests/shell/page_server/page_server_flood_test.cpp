@@ -13,6 +13,8 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -237,6 +239,103 @@ TEST(PageServerFlood, ARequestTrickledAByteAtATimeIsClosedAtTheLimit) {
     }
     EXPECT_TRUE(refused || closed_by_server(client));
     EXPECT_LT(std::chrono::steady_clock::now() - begin, 20s);
+}
+
+// Senders that announce an endless body and write it as fast as they can, each starting again
+// whenever its connection is closed: any web page in a browser can send such a request to the
+// page's port. No body is read, so the flood costs the server no memory, and the page's own
+// requests are answered meanwhile.
+TEST(PageServerFlood, ABodyFloodCostsNoMemoryAndKeepsNoRequestWaiting) {
+    auto started = LoopbackServer::start(std::make_unique<OnePageFiles>(), 0);
+    ASSERT_TRUE(started) << started.error();
+    const std::uint16_t port = (*started)->port();
+    ASSERT_EQ(status_of_new_request(port), 200);  // whatever the first answer sets up once
+
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+    const std::string endless = "Content-Length: 100000000000\r\n\r\n";
+    const std::string heads[] = {
+        "POST / HTTP/1.1\r\n" + host + endless,
+        "GET /index.html HTTP/1.1\r\n" + host + endless,
+        "POST /index.html HTTP/1.1\r\n" + host + endless,
+        "GET / HTTP/1.1\r\n" + host + endless,
+    };
+    const std::vector<char> zeros(std::size_t{1} << 20);
+    const std::size_t heap = heap_in_use();
+    std::atomic<bool> stop{false};
+    std::atomic<long> heads_sent{0};
+    std::vector<std::thread> senders;
+    for (const std::string& head : heads) {
+        senders.emplace_back([&, head] {
+            while (!stop) {
+                // Short write limits, so the sender notices the end of the flood.
+                UniqueFd client = connect_to(port, 1s);
+                if (!client.valid() || !send_text(client, head)) continue;
+                ++heads_sent;
+                while (!stop && ::send(client.get(), zeros.data(), zeros.size(), MSG_NOSIGNAL) > 0) {}
+            }
+        });
+    }
+    ASSERT_TRUE(eventually([&] { return heads_sent >= 8; }));
+
+    std::size_t peak = heap_in_use();
+    int answered_during = 0;
+    std::chrono::steady_clock::duration slowest{};
+    const auto flood_end = std::chrono::steady_clock::now() + 3s;
+    while (std::chrono::steady_clock::now() < flood_end) {
+        const auto asked = std::chrono::steady_clock::now();
+        const int status = status_of_new_request(port);
+        slowest = std::max(slowest, std::chrono::steady_clock::now() - asked);
+        EXPECT_EQ(status, 200);
+        if (status == 200) ++answered_during;
+        peak = std::max(peak, heap_in_use());
+        std::this_thread::sleep_for(100ms);
+    }
+    stop = true;
+    for (std::thread& sender : senders) sender.join();
+    peak = std::max(peak, heap_in_use());
+
+    EXPECT_GT(answered_during, 0);
+    EXPECT_LT(slowest, 2s) << std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count() << " ms";
+    constexpr std::size_t kRoom = 64 * 1024 * 1024;
+    EXPECT_LT(peak, heap + kRoom) << peak - heap << " bytes more on the heap at the peak";
+    EXPECT_EQ(status_of_new_request(port), 200);
+}
+
+// Each refused head gets its answer and its connection closed, whatever follows it.
+TEST(PageServerFlood, AHeadWithAnotherMethodOrABodyIsAnsweredAndClosed) {
+    auto started = LoopbackServer::start(std::make_unique<OnePageFiles>(), 0);
+    ASSERT_TRUE(started) << started.error();
+    const std::uint16_t port = (*started)->port();
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+    struct Case {
+        const char* name;
+        std::string head;
+        int status;
+    };
+    const Case cases[] = {
+        {"a POST without a body", "POST /index.html HTTP/1.1\r\n" + host + "Content-Length: 0\r\n\r\n", 405},
+        {"an OPTIONS", "OPTIONS * HTTP/1.1\r\n" + host + "\r\n", 405},
+        {"a GET with a length", "GET /index.html HTTP/1.1\r\n" + host + "Content-Length: 5\r\n\r\n", 413},
+        {"a GET with a chunked body", "GET /index.html HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n",
+         413},
+        {"a HEAD with a length", "HEAD /index.html HTTP/1.1\r\n" + host + "Content-Length: 7\r\n\r\n", 413},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UniqueFd client = connect_to(port, kClientLimit);
+        ASSERT_TRUE(client.valid());
+        ASSERT_TRUE(send_text(client, c.head));
+        std::string reply;
+        char buffer[4096];
+        ssize_t got = 0;
+        while ((got = ::recv(client.get(), buffer, sizeof buffer, 0)) > 0) reply.append(buffer, got);
+        EXPECT_EQ(got, 0) << "the server closes the connection after its answer";
+        EXPECT_EQ(status_code_of(reply), c.status) << reply;
+    }
+    // A GET with an empty body is still a plain GET.
+    UniqueFd client = connect_to(port, kClientLimit);
+    ASSERT_TRUE(send_text(client, "GET /index.html HTTP/1.1\r\n" + host + "Content-Length: 0\r\n\r\n"));
+    EXPECT_EQ(read_answer(client), 200);
 }
 
 // Rounds of connections that send half a request and hang up leave nothing behind: their

@@ -248,7 +248,7 @@ TEST_F(LoopbackServerTest, ServesOnLoopbackWithTheOwnOriginOnly) {
         foreign = keep(http.Get("/index.html", {{"Host", "rebound.example:" + std::to_string(server->port())}}));
         head = keep(http.Head("/art/video.mp4"));
         part = keep(http.Get("/art/video.mp4", {{"Range", "bytes=10-13"}}));
-        post = keep(http.Post("/index.html", "x", "text/plain"));
+        post = keep(http.Post("/index.html", "", "text/plain"));
     });
     ASSERT_TRUE(page && foreign && head && part && post);
     EXPECT_EQ(page->status, 200);
