@@ -70,10 +70,8 @@ public:
         runtime_.commands = std::move(commands);
         runtime_.commands->launcher.request_exit = exit_request_of(*runtime_.shell);
     }
-    void spawn_previous_cleanup(const std::filesystem::path& game_folder) override {
-        PreviousCleanupSettings settings = default_previous_cleanup_settings();
-        settings.game_folder = game_folder;
-        (void)zelvora::spawn_previous_cleanup(std::move(settings));
+    void spawn_previous_cleanup() override {
+        (void)zelvora::spawn_previous_cleanup(default_previous_cleanup_settings());
     }
 
 private:

@@ -65,10 +65,10 @@ Status<> setup_app(SetupHost& host) {
 
     hide_service_files(game_folder);
 
-    host.manage_state(std::make_shared<LauncherState>(std::move(game_folder_file), game_folder));
+    host.manage_state(std::make_shared<LauncherState>(std::move(game_folder_file), std::move(game_folder)));
 
     if (auto shown = window->show(); !shown) return shown;
-    host.spawn_previous_cleanup(game_folder);
+    host.spawn_previous_cleanup();
     return done;
 }
 

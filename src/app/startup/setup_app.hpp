@@ -37,8 +37,7 @@ public:
     // Gives the shell the state that the commands use from now on.
     virtual void manage_state(std::shared_ptr<LauncherState> state) = 0;
     // Starts removing the previous launcher copy on a thread of its own; silent about failures.
-    // The game folder guards the files beside the executable when it holds them.
-    virtual void spawn_previous_cleanup(const std::filesystem::path& game_folder) = 0;
+    virtual void spawn_previous_cleanup() = 0;
 };
 
 // Fails, before the window is shown, when the window labelled "main" is missing ("Не знайдено

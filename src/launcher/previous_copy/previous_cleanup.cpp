@@ -1,6 +1,5 @@
 #include "launcher/previous_copy/previous_cleanup.hpp"
 
-#include "engine/game_folder/game_folder.hpp"
 #include "launcher/self_update/executable_path.hpp"
 #include "launcher/self_update/side_paths.hpp"
 #include "platform/files/anchored_path.hpp"
@@ -10,10 +9,10 @@
 #include "platform/files/lock_file.hpp"
 #include "platform/files/temp_file.hpp"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string>
 #include <thread>
 
 namespace zelvora {
@@ -40,33 +39,17 @@ Attempt attempt_removal(const AnchoredPath& lock_path, const AnchoredPath& previ
     return Attempt::again;
 }
 
-// True when `folder` is `ancestor` or lies below it; both canonical.
-bool lies_within(const std::filesystem::path& folder, const std::filesystem::path& ancestor) {
-    auto [at_ancestor, at_folder] = std::mismatch(ancestor.begin(), ancestor.end(), folder.begin(), folder.end());
-    return at_ancestor == ancestor.end();
-}
-
-// Our own temporary files beside the executable are what a killed self-update left: a partial
-// or complete download, or the old executable caught between the two renames of the swap. They
-// are removed only under the launcher lock, so no self-update of this executable is writing one,
-// and, when the executable sits in the game folder, under its update lock too, so no check or
-// update of that folder is. Either lock held by another process leaves them all for a later
-// start. Taking the launcher lock and letting it go also deletes a lock file that a process that
+// A self-update killed mid-way leaves its download beside the executable: partial or complete,
+// or holding the old executable caught between the two steps of the swap. Its name carries this
+// executable's file name, so nothing else is ever taken for it: not another program's file,
+// not another launcher's in the same folder. It is removed only under the launcher lock, so no
+// self-update of this executable is writing one; a lock held by another process leaves it for
+// a later start. Taking the lock and letting it go also deletes a lock file that a process that
 // died left behind.
-void sweep_launcher_folder(const AnchoredPath& lock_path, const std::filesystem::path& executable,
-                           const PreviousCleanupSettings& settings) {
+void sweep_launcher_folder(const AnchoredPath& lock_path, const std::string& download_prefix) {
     auto lock = open_regular_file(lock_path, true);
     if (!lock) return;
-    std::optional<LockFile> update_lock;
-    if (settings.game_folder) {
-        if (auto game_folder = canonical_path(*settings.game_folder);
-            game_folder && lies_within(executable.parent_path(), *game_folder)) {
-            auto taken = acquire_update_lock(*game_folder, settings.faults);
-            if (!taken) return;
-            update_lock.emplace(std::move(*taken));
-        }
-    }
-    if (auto folder = lock_path.folder()) (void)remove_leftover_temp_files(*folder);
+    if (auto folder = lock_path.folder()) (void)remove_leftover_temp_files(*folder, download_prefix);
 }
 
 }  // namespace
@@ -100,8 +83,11 @@ bool spawn_previous_cleanup(PreviousCleanupSettings settings) {
     auto side = launcher_side_paths(*canonical);
     if (!side) return false;
 
+    auto download_prefix = launcher_download_prefix(*canonical);
+    if (!download_prefix) return false;
+
     if (auto lock_path = AnchoredPath::from_path(side->lock, settings.faults)) {
-        sweep_launcher_folder(*lock_path, *canonical, settings);
+        sweep_launcher_folder(*lock_path, *download_prefix);
     }
 
     auto previous_path = AnchoredPath::from_path(side->previous, settings.faults);

@@ -32,10 +32,6 @@ struct FileIdentity {
 struct PreviousCleanupSettings {
     // The running executable's path as the system reports it.
     std::function<Result<std::filesystem::path>()> executable_path;
-    // The game folder in use. When the executable lies in it, a check or update of the folder
-    // by another launcher also keeps the start from removing temporary files beside the
-    // executable.
-    std::optional<std::filesystem::path> game_folder;
     int rounds = CLEANUP_ROUNDS;
     std::chrono::milliseconds interval = CLEANUP_INTERVAL;
     // The pause after every attempt that does not end the thread.
@@ -45,14 +41,15 @@ struct PreviousCleanupSettings {
     const FileFaults* faults = nullptr;  // tests only
 };
 
-// The program's settings: the real executable path, 60 rounds 500 ms apart, no game folder.
+// The program's settings: the real executable path, 60 rounds 500 ms apart.
 PreviousCleanupSettings default_previous_cleanup_settings();
 
-// Unless another process holds the launcher lock, removes our temporary files beside the
-// executable (regular files named ".tmp" + six characters of their alphabet, never through a
-// link) and a lock file that no process holds. Then starts the removal thread when a previous
-// copy exists as a regular file. Silent about every failure; gives whether a thread started.
-// A thread that the system refuses to start ends the program.
+// Unless another process holds the launcher lock, removes a killed self-update's download
+// beside the executable (regular files named launcher_download_prefix + six characters of the
+// temporary files' alphabet, never through a link) and a lock file that no process holds.
+// Nothing else in that folder is touched: it may be anybody's. Then starts the removal thread
+// when a previous copy exists as a regular file. Silent about every failure; gives whether a
+// thread started. A thread that the system refuses to start ends the program.
 bool spawn_previous_cleanup(PreviousCleanupSettings settings);
 
 // The thread's body: at most `rounds` attempts, each taking the lock, deleting the copy while

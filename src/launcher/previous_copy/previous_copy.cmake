@@ -2,4 +2,4 @@
 zelvora_module(previous_copy
   SOURCES
     src/launcher/previous_copy/previous_cleanup.cpp
-  DEPS zelvora_self_update zelvora_game_folder zelvora_platform Threads::Threads)
+  DEPS zelvora_self_update zelvora_platform Threads::Threads)

@@ -5,9 +5,9 @@
 // the new file and the running executable trade names, and the old one then takes the
 // previous-copy name; the roll-back trades them back. The launcher's name is never empty, so a
 // crash at any moment leaves a runnable launcher there; one between the two steps leaves the
-// old executable under the temporary file's name, which the next start removes with the other
-// temporary files beside the executable. Elsewhere the executable is renamed to
-// the previous-copy name and the new file moved into its place, with the same roll-back.
+// old executable under the download's name (launcher_download_prefix), which the next start
+// removes with a leftover download. Elsewhere the executable is renamed to the previous-copy
+// name and the new file moved into its place, with the same roll-back.
 
 #include "common/result/result.hpp"
 #include "platform/files/anchored_path.hpp"

@@ -85,6 +85,8 @@ Status<> replace_running_launcher(const SelfUpdateEnvironment& environment) {
     if (!canonical) return fail(std::move(canonical).error());
     auto side = launcher_side_paths(*canonical);
     if (!side) return fail(std::move(side).error());
+    auto download_prefix = launcher_download_prefix(*canonical);
+    if (!download_prefix) return fail(std::move(download_prefix).error());
 
     auto lock_path = AnchoredPath::from_path(side->lock, environment.faults);
     if (!lock_path) return fail(text_of(lock_path.error()));
@@ -97,9 +99,11 @@ Status<> replace_running_launcher(const SelfUpdateEnvironment& environment) {
     if (!previous) return fail(text_of(previous.error()));
 
     // The new file gets the running executable's permission bits, so it runs like the old one.
+    // Its name is one that only this launcher makes, so that the start-up clean-up of a killed
+    // update removes it without touching anybody else's file in a folder that is not ours.
     auto running = metadata(*executable);
     if (!running) return fail(text_of(running.error()));
-    auto temp = TempFile::create_beside(*executable, 0700);
+    auto temp = TempFile::create_beside(*executable, 0700, *download_prefix);
     if (!temp) return fail(text_of(temp.error()));
     if (::fchmod(temp->fd(), running->mode & 0777) != 0) return fail(text_of(IoError::from_errno(errno)));
 

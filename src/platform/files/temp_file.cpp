@@ -16,7 +16,6 @@ namespace zelvora {
 
 namespace {
 
-constexpr std::string_view kNamePrefix = ".tmp";
 constexpr std::string_view kNameCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::size_t kNameRandomCharacters = 6;
 constexpr int kNameAttempts = 100;
@@ -29,7 +28,7 @@ struct FolderStream {
     }
 };
 
-Result<std::string, IoError> random_name() {
+Result<std::string, IoError> random_name(std::string_view prefix) {
     unsigned char bytes[kNameRandomCharacters];
     std::size_t filled = 0;
     while (filled < sizeof bytes) {
@@ -40,7 +39,7 @@ Result<std::string, IoError> random_name() {
         }
         filled += static_cast<std::size_t>(got);
     }
-    std::string name(kNamePrefix);
+    std::string name(prefix);
     for (unsigned char byte : bytes) name += kNameCharacters[byte % kNameCharacters.size()];
     return name;
 }
@@ -69,15 +68,15 @@ Status<IoError> rename_no_replace(int from_dir, const char* from, int to_dir, co
 
 }  // namespace
 
-bool is_temp_file_name(std::string_view name) {
-    if (name.size() != kNamePrefix.size() + kNameRandomCharacters || !name.starts_with(kNamePrefix)) return false;
-    for (char c : name.substr(kNamePrefix.size())) {
+bool is_temp_file_name(std::string_view name, std::string_view prefix) {
+    if (name.size() != prefix.size() + kNameRandomCharacters || !name.starts_with(prefix)) return false;
+    for (char c : name.substr(prefix.size())) {
         if (kNameCharacters.find(c) == std::string_view::npos) return false;
     }
     return true;
 }
 
-Result<std::size_t, IoError> remove_leftover_temp_files(int folder_fd) {
+Result<std::size_t, IoError> remove_leftover_temp_files(int folder_fd, std::string_view prefix) {
     // "." below the descriptor is the folder itself, opened for reading this time.
     int listing = ::openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0) return fail(IoError::from_errno(errno));
@@ -89,7 +88,7 @@ Result<std::size_t, IoError> remove_leftover_temp_files(int folder_fd) {
     }
     std::size_t removed = 0;
     while (const dirent* entry = ::readdir(folder.stream)) {
-        if (!is_temp_file_name(entry->d_name)) continue;
+        if (!is_temp_file_name(entry->d_name, prefix)) continue;
         if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) continue;
         struct stat info {};
         if (::fstatat(listing, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
@@ -100,12 +99,16 @@ Result<std::size_t, IoError> remove_leftover_temp_files(int folder_fd) {
     return removed;
 }
 
-Result<TempFile, IoError> TempFile::create_beside(const AnchoredPath& beside, mode_t mode) {
+Result<TempFile, IoError> TempFile::create_beside(const AnchoredPath& beside, mode_t mode, std::string_view prefix) {
+    // Anything else would name a file in another folder, or none at all.
+    if (prefix.empty() || prefix.find('/') != std::string_view::npos || prefix.find('\0') != std::string_view::npos) {
+        return fail(IoError::from_errno(EINVAL));
+    }
     if (int fault = beside.injected_fault(FileOp::CreateTemp)) return fail(IoError::from_errno(fault));
     auto folder = beside.duplicate_folder();
     if (!folder) return fail(std::move(folder).error());
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        auto name = random_name();
+        auto name = random_name(prefix);
         if (!name) return fail(std::move(name).error());
         // The kernel applies the umask (and a default ACL) to `mode`, as for any new file.
         int fd = ::openat(folder->get(), name->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);

@@ -1,6 +1,6 @@
 #pragma once
-// A named temporary file (".tmp" + six random characters) beside its target, deleted when
-// dropped unless it was moved into place.
+// A named temporary file (a prefix, ".tmp" unless the caller names another, and six random
+// characters) beside its target, deleted when dropped unless it was moved into place.
 
 #include "common/result/result.hpp"
 #include "platform/files/anchored_path.hpp"
@@ -20,22 +20,29 @@ enum class MoveMode { Replace, NoReplace };
 // Put before the system's description when a caller reports a failed persist.
 inline constexpr std::string_view kPersistFailedPrefix = "failed to persist temporary file: ";
 
-// True for a name that TempFile gives: ".tmp" and six characters of its alphabet (A-Z, a-z, 0-9).
-bool is_temp_file_name(std::string_view name);
+// The name prefix of the temporary files in the game folder, which is the launcher's own.
+inline constexpr std::string_view kTempNamePrefix = ".tmp";
+
+// True for a name that TempFile gives with `prefix`: the prefix and six characters of its
+// alphabet (A-Z, a-z, 0-9).
+bool is_temp_file_name(std::string_view name, std::string_view prefix = kTempNamePrefix);
 
 // Removes, from the folder `folder_fd` (a descriptor of the folder, O_PATH is enough), every
-// regular file whose name is_temp_file_name: what a process that died left of its temporary
-// files. Links, folders and other kinds are left alone, and nothing is followed: a link is
-// never a regular file here and removing a name never touches what it points to. Entries are
-// removed while the folder is read, so nothing grows with its size. A file that cannot be
-// removed is passed over. The answer is the number removed, or the error of opening the folder.
-Result<std::size_t, IoError> remove_leftover_temp_files(int folder_fd);
+// regular file whose name is_temp_file_name with `prefix`: what a process that died left of its
+// temporary files. Links, folders and other kinds are left alone, and nothing is followed: a
+// link is never a regular file here and removing a name never touches what it points to.
+// Entries are removed while the folder is read, so nothing grows with its size. A file that
+// cannot be removed is passed over. The answer is the number removed, or the error of opening
+// the folder.
+Result<std::size_t, IoError> remove_leftover_temp_files(int folder_fd, std::string_view prefix = kTempNamePrefix);
 
 class TempFile {
 public:
     // Creates the file in the folder of `beside` (exclusively, never through a link) with
-    // `mode` less the umask, the mode any new file of that kind gets.
-    static Result<TempFile, IoError> create_beside(const AnchoredPath& beside, mode_t mode = 0666);
+    // `mode` less the umask, the mode any new file of that kind gets, named `prefix` and six
+    // random characters. A prefix that is empty or holds a "/" fails with EINVAL.
+    static Result<TempFile, IoError> create_beside(const AnchoredPath& beside, mode_t mode = 0666,
+                                                   std::string_view prefix = kTempNamePrefix);
 
     TempFile(TempFile&&) noexcept = default;
     TempFile& operator=(TempFile&& other) noexcept;

@@ -104,10 +104,7 @@ public:
         log.push_back("state");
         state = std::move(handed);
     }
-    void spawn_previous_cleanup(const fs::path& game_folder) override {
-        log.push_back("cleanup");
-        cleanup_game_folder = game_folder;
-    }
+    void spawn_previous_cleanup() override { log.push_back("cleanup"); }
 
     std::vector<std::string> log;
     FakeWindow window;
@@ -116,7 +113,6 @@ public:
     std::optional<fs::path> data;
     std::optional<fs::path> program;
     std::shared_ptr<LauncherState> state;
-    std::optional<fs::path> cleanup_game_folder;
 };
 
 TEST(SetupApp, SizesCentresAndZoomsBeforeHandingOverTheStateAndShowing) {
@@ -135,7 +131,6 @@ TEST(SetupApp, SizesCentresAndZoomsBeforeHandingOverTheStateAndShowing) {
     // The default game folder is chosen but not created.
     EXPECT_EQ(host.state->game_folder(), *host.data / "game");
     EXPECT_FALSE(fs::exists(*host.data / "game"));
-    EXPECT_EQ(host.cleanup_game_folder, host.state->game_folder());  // it guards the sweep beside the launcher
     EXPECT_FALSE(host.state->busy_flag().load());
     EXPECT_EQ(host.state->selected_source().load(), 0u);
     EXPECT_FALSE(host.state->check_result());

@@ -1,11 +1,15 @@
 #include "launcher/previous_copy/previous_cleanup.hpp"
 
+#include "launcher/self_update/side_paths.hpp"
+#include "platform/files/anchored_path.hpp"
 #include "platform/files/file_metadata.hpp"
 #include "platform/files/lock_file.hpp"
+#include "platform/files/temp_file.hpp"
 #include "support/file_contents.hpp"
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,20 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing::read_file;
 using testing::write_file;
-
-// A folder created now and removed with everything in it when the scope ends, however the test leaves it.
-struct FolderRemovedAtEnd {
-    explicit FolderRemovedAtEnd(fs::path where) : path(std::move(where)) { fs::create_directories(path); }
-    ~FolderRemovedAtEnd() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    FolderRemovedAtEnd(const FolderRemovedAtEnd&) = delete;
-    FolderRemovedAtEnd& operator=(const FolderRemovedAtEnd&) = delete;
-
-    const fs::path path;
-};
 
 // Fails every removal of one name until told otherwise.
 class RemovalFaults final : public FileFaults {
@@ -200,13 +192,23 @@ TEST_F(PreviousCleanup, AnUnheldLockIsRemovedAtStartAndAHeldOneStays) {
     EXPECT_TRUE(fs::exists(lock_path()));
 }
 
-// What a killed self-update leaves beside the executable, and neighbours that only look alike.
+// What a killed self-update leaves beside the executable, and neighbours that only look alike:
+// other programs' temporary files, another launcher's download, near misses of our pattern.
 struct SweepFixture {
-    std::vector<std::string> ours = {".tmpAbC123", ".tmp000000", ".tmpZZZZZZ"};
-    std::vector<std::string> kept_files = {".tmpAbC12", ".tmpAbC1234", ".tmpAb-123",
-                                           "tmpAbC123", ".TMPAbC123",  "Launcher.tmpAbC123"};
-    std::string folder_like_ours = ".tmpDirDir";
-    std::string link_like_ours = ".tmpLnkLnk";
+    std::vector<std::string> ours = {".Launcher.zelvora-downloadAbC123", ".Launcher.zelvora-download000000",
+                                     ".Launcher.zelvora-downloadZZZZZZ"};
+    std::vector<std::string> kept_files = {".tmpAAAAAA",
+                                           ".tmpAbC123",
+                                           ".zelvora-launcher.zelvora-downloadAbC123",
+                                           ".Launcher.zelvora-downloadAbC12",
+                                           ".Launcher.zelvora-downloadAbC1234",
+                                           ".Launcher.zelvora-downloadAb-123",
+                                           ".Launcher.zelvora-DOWNLOADAbC123",
+                                           ".Launcher.zelvora-otherwAbC123",
+                                           "Launcher.zelvora-downloadAbC123",
+                                           ".Launcher.zelvora-lockAbC123"};
+    std::string folder_like_ours = ".Launcher.zelvora-downloadDirDir";
+    std::string link_like_ours = ".Launcher.zelvora-downloadLnkLnk";
 };
 
 class LauncherFolderSweep : public PreviousCleanup {
@@ -216,7 +218,7 @@ protected:
         for (const auto& name : fixture.ours) write_file(folder / name, "a partial download");
         for (const auto& name : fixture.kept_files) write_file(folder / name, "someone else's");
         fs::create_directory(folder / fixture.folder_like_ours);
-        write_file(folder / fixture.folder_like_ours / ".tmpInside", "x");
+        write_file(folder / fixture.folder_like_ours / ".Launcher.zelvora-downloadInside", "x");
         write_file(folder / "link-target", "kept");
         fs::create_symlink(folder / "link-target", folder / fixture.link_like_ours);
     }
@@ -232,19 +234,36 @@ protected:
     void expect_others_kept() const {
         for (const auto& name : fixture.kept_files) EXPECT_TRUE(fs::exists(folder / name)) << name;
         EXPECT_TRUE(fs::is_directory(folder / fixture.folder_like_ours));
+        EXPECT_TRUE(fs::exists(folder / fixture.folder_like_ours / ".Launcher.zelvora-downloadInside"));
         EXPECT_TRUE(fs::is_symlink(folder / fixture.link_like_ours));
-        EXPECT_TRUE(fs::exists(folder / "link-target"));
+        EXPECT_EQ(read_file(folder / "link-target"), "kept");
         EXPECT_TRUE(fs::exists(executable));
+    }
+
+    // Starts another launcher, under `name` in the same folder, up to the end of its clean-up.
+    void start_launcher_named(const std::string& name) {
+        const fs::path other = folder / name;
+        if (!fs::exists(other)) write_file(other, "another launcher");
+        PreviousCleanupSettings s = settings();
+        s.executable_path = [other]() -> Result<fs::path> { return other; };
+        EXPECT_FALSE(spawn_previous_cleanup(std::move(s)));
     }
 
     SweepFixture fixture;
 };
 
-TEST_F(LauncherFolderSweep, RemovesOnlyOurTemporaryFilesAndTheUnheldLock) {
+TEST_F(LauncherFolderSweep, RemovesOnlyOurDownloadsAndTheUnheldLock) {
     write_file(lock_path(), "");  // left by the killed update
-    EXPECT_FALSE(spawn_previous_cleanup(settings()));
+    write_file(previous_path(), "old launcher");
+    std::promise<void> finished;
+    PreviousCleanupSettings s = settings();
+    s.on_finished = [&finished] { finished.set_value(); };
+    // The previous copy is still there for the thread: the sweep never takes it for a download.
+    ASSERT_TRUE(spawn_previous_cleanup(std::move(s)));
+    ASSERT_EQ(finished.get_future().wait_for(30s), std::future_status::ready);
     EXPECT_EQ(ours_left(), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(lock_path()));
+    EXPECT_FALSE(fs::exists(previous_path()));
     expect_others_kept();
 }
 
@@ -257,42 +276,49 @@ TEST_F(LauncherFolderSweep, ALauncherLockHeldByAnUpdateLeavesEverything) {
     expect_others_kept();
 }
 
-// The update lock of a game folder guards the sweep only where that folder holds the executable.
-TEST_F(LauncherFolderSweep, TheGameFolderUpdateLockGuardsTheSweepWhereItHoldsTheExecutable) {
-    struct Case {
-        const char* name;
-        fs::path game_folder;
-        bool update_held;
-        bool swept;
-    };
-    // Named so that the executable's folder is a prefix of its text, yet it lies beside that folder.
-    const FolderRemovedAtEnd beside(folder / ".." / (folder.filename().string() + "-game"));
-    const fs::path& elsewhere = beside.path;
-    const Case cases[] = {
-        {"the executable's own folder, free", folder, false, true},
-        {"the executable's own folder, held", folder, true, false},
-        {"a folder above the executable, held", folder.parent_path(), true, false},
-        {"a folder beside it, held", elsewhere, true, true},
-        {"a folder that does not exist", folder / "missing", false, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        for (const auto& name : fixture.ours) write_file(folder / name, "a partial download");
-        std::optional<LockFile> update_lock;
-        if (c.update_held) {
-            auto taken = open_regular_file(c.game_folder / ".zelvora-update.lock", true);
+// The folder beside the executable may be anybody's: a file that another program made with
+// mkstemp(".tmpXXXXXX"), the same alphabet and length as our own temporary names, stays.
+TEST_F(LauncherFolderSweep, AnotherProgramsTemporaryFileStays) {
+    std::string pattern = (folder / ".tmpXXXXXX").string();
+    const int fd = ::mkstemp(pattern.data());
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_FALSE(spawn_previous_cleanup(settings()));
+    EXPECT_TRUE(fs::is_regular_file(pattern));
+    EXPECT_EQ(ours_left(), std::vector<std::string>{});
+    expect_others_kept();
+}
+
+// A second launcher under another name in the same folder sweeps only its own downloads: the
+// first one's download stays, whether the first is writing it under its lock right now or was
+// killed and left it for its own next start.
+TEST_F(LauncherFolderSweep, ASecondLauncherInTheFolderLeavesTheFirstOnesDownload) {
+    auto executable_path = AnchoredPath::from_path(executable);
+    ASSERT_TRUE(executable_path);
+    auto prefix = launcher_download_prefix(executable);
+    ASSERT_TRUE(prefix);
+    for (const bool first_holds_lock : {true, false}) {
+        SCOPED_TRACE(first_holds_lock ? "the first launcher is updating" : "the first launcher was killed");
+        std::optional<LockFile> first_lock;
+        if (first_holds_lock) {
+            auto taken = open_regular_file(lock_path(), true);
             ASSERT_TRUE(taken);
-            update_lock.emplace(std::move(*taken));
+            first_lock.emplace(std::move(*taken));
         }
-        PreviousCleanupSettings s = settings();
-        s.game_folder = c.game_folder;
-        EXPECT_FALSE(spawn_previous_cleanup(std::move(s)));
-        EXPECT_EQ(ours_left(), c.swept ? std::vector<std::string>{} : fixture.ours);
-        EXPECT_FALSE(fs::exists(lock_path()));
-        // The sweep's own hold on the update lock is let go with the file.
-        if (!c.update_held) {
-            EXPECT_FALSE(fs::exists(c.game_folder / ".zelvora-update.lock"));
-        }
+        auto download = TempFile::create_beside(*executable_path, 0700, *prefix);
+        ASSERT_TRUE(download);
+        ASSERT_TRUE(download->write_all("the first half of the new launcher"));
+        const fs::path download_path = folder / download->name();
+        write_file(folder / ".launcher-b.zelvora-downloadQwErTy", "launcher-b's own leftover");
+
+        start_launcher_named("launcher-b");
+        EXPECT_FALSE(fs::exists(folder / ".launcher-b.zelvora-downloadQwErTy"));  // its own went
+        EXPECT_EQ(read_file(download_path), "the first half of the new launcher");
+        EXPECT_EQ(ours_left(), fixture.ours);
+        EXPECT_FALSE(fs::exists(folder / ".launcher-b.zelvora-lock"));
+        EXPECT_EQ(fs::exists(lock_path()), first_holds_lock);
+        ASSERT_TRUE(download->write_all(", then the rest"));
+        EXPECT_EQ(read_file(download_path), "the first half of the new launcher, then the rest");
         expect_others_kept();
     }
 }

@@ -21,6 +21,7 @@
 #include <optional>
 #include <ostream>
 #include <random>
+#include <regex>
 #include <set>
 #include <string>
 #include <utility>
@@ -42,14 +43,20 @@ constexpr const char* kDescriptionPath = "/downloads/zelvora-updater-release.jso
 constexpr const char* kExecutablePath = "/downloads/Launcher.exe";
 
 // Fails the n-th call (1-based) of an operation on a name with an errno, or every call of an
-// operation whatever the name.
+// operation whatever the name; remembers the names that each operation met.
 class ScriptedFaults final : public FileFaults {
 public:
     void fail(FileOp op, std::string name, int error, int nth = 1) { rules_[{op, std::move(name)}][nth] = error; }
     void fail_any_name(FileOp op, int error) { any_name_[op] = error; }
-    int inject(FileOp op, std::string_view name) const override {
-        if (auto any = any_name_.find(op); any != any_name_.end()) return any->second;
+    std::set<std::string> names_met(FileOp op) const {
         std::lock_guard lock(mutex_);
+        auto found = met_.find(op);
+        return found == met_.end() ? std::set<std::string>{} : found->second;
+    }
+    int inject(FileOp op, std::string_view name) const override {
+        std::lock_guard lock(mutex_);
+        met_[op].insert(std::string(name));
+        if (auto any = any_name_.find(op); any != any_name_.end()) return any->second;
         auto rule = rules_.find({op, std::string(name)});
         if (rule == rules_.end()) return 0;
         const int call = ++calls_[{op, std::string(name)}];
@@ -63,6 +70,7 @@ private:
     std::map<Key, std::map<int, int>> rules_;
     std::map<FileOp, int> any_name_;
     mutable std::map<Key, int> calls_;
+    mutable std::map<FileOp, std::set<std::string>> met_;
 };
 
 class FakeStarter final : public ExecutableStarter {
@@ -163,6 +171,22 @@ TEST_F(SelfUpdate, SwapsStartsTheNewExecutableAndAsksToExit) {
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].path, kDescriptionPath);
     EXPECT_EQ(requests[1].path, kExecutablePath);
+}
+
+// The download is written under a name that only this launcher makes, beside files of others
+// that look like temporary files, which the update leaves alone.
+TEST_F(SelfUpdate, TheDownloadIsNamedForThisLauncherAlone) {
+    const std::set<std::string> neighbours = {".tmpAAAAAA", ".launcher-b.zelvora-downloadAAAAAA"};
+    for (const std::string& name : neighbours) write_file(folder / name, "not ours");
+    ASSERT_TRUE(run());
+    const std::set<std::string> written = faults.names_met(FileOp::Write);
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_TRUE(std::regex_match(*written.begin(), std::regex(R"(\.Launcher\.zelvora-download[A-Za-z0-9]{6})")))
+        << *written.begin();
+    std::set<std::string> expected = neighbours;
+    expected.insert({"Launcher", ".Launcher.zelvora-previous"});
+    EXPECT_EQ(names(), expected);
+    for (const std::string& name : neighbours) EXPECT_EQ(read_file(folder / name), "not ours");
 }
 
 TEST_F(SelfUpdate, ALeftoverPreviousCopyIsReplacedByTheRunningExecutable) {

@@ -152,19 +152,19 @@ protected:
         return found;
     }
 
-    // What lies beside the launcher, by what it holds: a temporary file is a partial download,
-    // the verified new copy, or the old executable caught between the two renames of the swap.
+    // What the update left beside the launcher, by what it holds: its download is partial, the
+    // verified new copy, or the old executable caught between the two renames of the swap.
     std::string leftovers() const {
         std::vector<std::string> found;
         for (const std::string& name : names()) {
-            if (name == "Launcher") continue;
+            if (name == "Launcher" || kNeighbours.contains(name)) continue;
             if (name == ".Launcher.zelvora-previous") {
                 found.push_back("previous copy");
             } else if (name == ".Launcher.zelvora-lock") {
                 found.push_back("lock");
-            } else if (name.rfind(".tmp", 0) == 0) {
+            } else if (name.rfind(".Launcher.zelvora-download", 0) == 0) {
                 const std::string bytes = read_file(folder / name);
-                found.push_back(bytes == old_bytes   ? "old executable under a temporary name"
+                found.push_back(bytes == old_bytes   ? "old executable under the download's name"
                                 : bytes == new_bytes ? "verified new copy"
                                                      : "partial download");
             } else {
@@ -198,6 +198,10 @@ protected:
         EXPECT_EQ(names(), std::set<std::string>{"Launcher"});
         EXPECT_FALSE(line_starting(report, "new-started "));
     }
+
+    // Files of others in the launcher's folder, which no start may take for its own leftovers:
+    // another program's temporary file and another launcher's download.
+    const std::set<std::string> kNeighbours = {".tmpAAAAAA", ".launcher-b.zelvora-downloadAAAAAA"};
 
     std::string probe, old_bytes, new_bytes;
     fs::path root, folder, launcher, report;
@@ -246,8 +250,8 @@ TEST_F(SelfUpdateE2E, ANewFileThatCannotStartIsSwappedBack) {
 
 // kill -9 of the updating process at random moments: every time, the launcher's name holds a
 // complete old or new launcher that runs, and its next start leaves the folder as it was before
-// the update, with that launcher under its name. Half the kills land anywhere in the update,
-// half within the swap of the names, the few milliseconds where it matters most.
+// the update, with that launcher under its name and the files of others beside it untouched. Half the kills land
+// anywhere in the update, half within the swap of the names, the few milliseconds where it matters most.
 TEST_F(SelfUpdateE2E, AKillAtAnyMomentLeavesARunnableLauncher) {
     // How long an undisturbed update takes, to spread the kills over it.
     install("calibration");
@@ -266,6 +270,7 @@ TEST_F(SelfUpdateE2E, AKillAtAnyMomentLeavesARunnableLauncher) {
     constexpr int kKills = 24;
     for (int round = 0; round < kKills; ++round) {
         install("kill" + std::to_string(round));
+        for (const std::string& name : kNeighbours) write_file(folder / name, "not the launcher's");
         const bool at_swap = round % 2 == 1;
         const auto delay = std::chrono::microseconds(at_swap ? within_swap(random) : anywhere(random));
         SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(round) + ", kill " +
@@ -291,7 +296,10 @@ TEST_F(SelfUpdateE2E, AKillAtAnyMomentLeavesARunnableLauncher) {
         Child next = spawn(launcher, {"--start"}, {});
         ASSERT_GT(next.pid, 0);
         EXPECT_EQ(next.wait(), 0);
-        EXPECT_EQ(names(), std::set<std::string>{"Launcher"});
+        std::set<std::string> expected = kNeighbours;
+        expected.insert("Launcher");
+        EXPECT_EQ(names(), expected);
+        for (const std::string& name : kNeighbours) EXPECT_EQ(read_file(folder / name), "not the launcher's");
         EXPECT_EQ(runnable_role(), role);
     }
     for (const auto& [outcome, count] : outcomes) std::printf("  %s: %d\n", outcome.c_str(), count);

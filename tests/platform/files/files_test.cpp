@@ -298,6 +298,27 @@ TEST_F(FilesTest, TempFileNamesAreRecognisedExactly) {
     // clang-format on
 }
 
+// A caller's own prefix: the same six random characters after it, created exclusively and
+// recognised only with that prefix; a prefix that would reach another folder is refused.
+TEST_F(FilesTest, TempFileNamesWithTheCallersPrefix) {
+    const std::string prefix = ".Launcher.zelvora-download";
+    auto temp = TempFile::create_beside(at("Launcher"), 0700, prefix);
+    ASSERT_TRUE(temp);
+    EXPECT_TRUE(std::regex_match(temp->name(), std::regex(R"(\.Launcher\.zelvora-download[A-Za-z0-9]{6})")));
+    EXPECT_TRUE(exists_no_follow(scratch / temp->name()));
+    EXPECT_TRUE(is_temp_file_name(temp->name(), prefix));
+    EXPECT_FALSE(is_temp_file_name(temp->name()));
+    for (const char* name : {".tmpAAAAAA", ".Launcher.zelvora-downloadAAAAA", ".Launcher.zelvora-downloadAAAAAAA",
+                             ".launcher.zelvora-downloadAAAAAA", ".Launcher.zelvora-downloadAA/AAA"}) {
+        EXPECT_FALSE(is_temp_file_name(name, prefix)) << name;
+    }
+    for (const char* refused : {"", "sub/.tmp", "/"}) {
+        auto made = TempFile::create_beside(at("Launcher"), 0700, refused);
+        ASSERT_FALSE(made) << refused;
+        EXPECT_EQ(made.error().os_code(), EINVAL);
+    }
+}
+
 // Only regular files of our naming go; every other kind stays, and a link's target is untouched.
 TEST_F(FilesTest, LeftoverTemporaryFilesAreRemovedWithoutFollowingAnything) {
     make_non_regular_entries();
@@ -329,6 +350,20 @@ TEST_F(FilesTest, LeftoverTemporaryFilesAreRemovedWithoutFollowingAnything) {
     ASSERT_TRUE(removed);
     EXPECT_EQ(*removed, 500u);
     EXPECT_TRUE(exists_no_follow(scratch / "keep499"));
+
+    // With a caller's prefix only its names go, and ".tmp" names are someone else's.
+    write_file(scratch / ".tmpAbCd12", "another program's");
+    write_file(scratch / ".L.zelvora-downloadAbCd12", "left by a killed run");
+    write_file(scratch / ".M.zelvora-downloadAbCd12", "another prefix");
+    std::filesystem::create_symlink(scratch / "target.txt", scratch / ".L.zelvora-downloadLinked");
+    removed = remove_leftover_temp_files(folder.get(), ".L.zelvora-download");
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(*removed, 1u);
+    EXPECT_FALSE(exists_no_follow(scratch / ".L.zelvora-downloadAbCd12"));
+    EXPECT_TRUE(exists_no_follow(scratch / ".tmpAbCd12"));
+    EXPECT_TRUE(exists_no_follow(scratch / ".M.zelvora-downloadAbCd12"));
+    EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(scratch / ".L.zelvora-downloadLinked")));
+    EXPECT_EQ(read_file(scratch / "target.txt"), "target");
 }
 
 TEST_F(FilesTest, PersistWithReplaceOverwritesAFileOrALinkButNotItsTarget) {
