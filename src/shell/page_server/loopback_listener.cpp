@@ -222,6 +222,13 @@ void LoopbackListener::judge_head(SoupServerMessage* message) {
 
     Connection* connection = connection_of(message);
     if (connection == nullptr) return;  // not one of ours: nothing to close it by
+    const unsigned status = head_refusal_status(verdict);
+    // Told before the answer goes out, as for the requests the server answers.
+    if (on_refused_) {
+        GUri* uri = soup_server_message_get_uri(message);
+        const char* path = uri != nullptr ? g_uri_get_path(uri) : nullptr;
+        on_refused_(path != nullptr ? path : "", status);
+    }
     // The answer is a few hundred bytes on a connection that has sent nothing back yet: it fits
     // the socket's buffer, and is dropped rather than waited for if it does not.
     const std::string answer = head_refusal(verdict, head.method);
@@ -231,12 +238,7 @@ void LoopbackListener::judge_head(SoupServerMessage* message) {
     // status set here keeps the request from the page's handler.
     connection->disarm();
     g_socket_close(connection->socket, nullptr);
-    soup_server_message_set_status(message, head_refusal_status(verdict), nullptr);
-    if (on_refused_) {
-        GUri* uri = soup_server_message_get_uri(message);
-        const char* path = uri != nullptr ? g_uri_get_path(uri) : nullptr;
-        on_refused_(path != nullptr ? path : "", head_refusal_status(verdict));
-    }
+    soup_server_message_set_status(message, status, nullptr);
 }
 
 void LoopbackListener::forget(Connection* connection) {
