@@ -7,15 +7,17 @@ add_test(NAME shell_end_to_end
           $<TARGET_FILE:zelvora-launcher> $<TARGET_FILE:zelvora-launcher-e2e>
           ${CMAKE_SOURCE_DIR}/tests/e2e/page ${CMAKE_BINARY_DIR}/e2e-screenshots)
 # The end-to-end tests start web processes of their own and wait on what a screen shows: each
-# runs alone, with room to spare on a busy machine.
-set_tests_properties(shell_end_to_end PROPERTIES TIMEOUT ${ZELVORA_HEAVY_TEST_TIMEOUT} RUN_SERIAL TRUE)
+# runs alone, with room to spare on a busy machine (the page's takes three minutes at a load of
+# three times the cores).
+set(ZELVORA_END_TO_END_TIMEOUT 900)
+set_tests_properties(shell_end_to_end PROPERTIES TIMEOUT ${ZELVORA_END_TO_END_TIMEOUT} RUN_SERIAL TRUE)
 
 # The game commands end to end: the launcher with the game test page against the local demo site.
 add_test(NAME game_end_to_end
   COMMAND ${ZELVORA_WITH_DISPLAY} --screen 1280x1024x24
           ${CMAKE_SOURCE_DIR}/tests/e2e/run_game_e2e.sh
           $<TARGET_FILE:zelvora-launcher-e2e> $<TARGET_FILE:demo_site> ${CMAKE_SOURCE_DIR}/tests/e2e/game_page)
-set_tests_properties(game_end_to_end PROPERTIES TIMEOUT ${ZELVORA_HEAVY_TEST_TIMEOUT} RUN_SERIAL TRUE)
+set_tests_properties(game_end_to_end PROPERTIES TIMEOUT ${ZELVORA_END_TO_END_TIMEOUT} RUN_SERIAL TRUE)
 
 # The real page in the real program against the local demo site, driven by mouse and keyboard;
 # a screenshot at each step in page-e2e-screenshots.
@@ -24,4 +26,4 @@ add_test(NAME page_end_to_end
           ${CMAKE_SOURCE_DIR}/tests/e2e/run_page_e2e.sh
           $<TARGET_FILE:zelvora-launcher-e2e> $<TARGET_FILE:demo_site> ${CMAKE_SOURCE_DIR}/ui
           ${CMAKE_SOURCE_DIR}/tests/e2e/real_page/observer.js ${CMAKE_BINARY_DIR}/page-e2e-screenshots)
-set_tests_properties(page_end_to_end PROPERTIES TIMEOUT ${ZELVORA_HEAVY_TEST_TIMEOUT} RUN_SERIAL TRUE)
+set_tests_properties(page_end_to_end PROPERTIES TIMEOUT ${ZELVORA_END_TO_END_TIMEOUT} RUN_SERIAL TRUE)

@@ -16,7 +16,8 @@
 # ends or after SECONDS.
 #
 #   wait_exit PID
-# Waits up to 10 s for the process to end and sets exit_code to its code, or to "running".
+# Waits up to 60 s (a busy machine is slow) for the process to end and sets exit_code to its
+# code, or to "running".
 #
 #   write_stand_in_game FILE SECONDS
 # Writes the stand-in game: it records its folder, its argument count and its process in the
@@ -66,7 +67,7 @@ wait_window() {  # PID SECONDS
 wait_exit() {  # PID
   local pid=$1
   exit_code=running
-  for _ in $(seq 200); do
+  for _ in $(seq 1200); do
     if ! kill -0 "$pid" 2>/dev/null; then
       wait "$pid"
       exit_code=$?

@@ -24,8 +24,8 @@ geometry() {  # prints "X Y WIDTH HEIGHT"
     /^  Width/ {w=$2} /^  Height/ {h=$2} END {print x, y, w, h}'
 }
 
-wait_report() {  # FILE: the report line's JSON, within 40 s (a busy machine is slow)
-  for _ in $(seq 800); do
+wait_report() {  # FILE: the report line's JSON, within 150 s (a busy machine is slow)
+  for _ in $(seq 3000); do
     if grep -q '^E2E-REPORT ' "$1"; then grep -m1 '^E2E-REPORT ' "$1" | cut -d' ' -f2-; return 0; fi
     sleep 0.05
   done
@@ -37,11 +37,11 @@ pixel() {  # ID X Y: "R,G,B" (0-255) of one pixel of the window
     sed -n 's/^0,0: *(\([0-9.]*\),\([0-9.]*\),\([0-9.]*\).*/\1,\2,\3/p'
 }
 
-# Waits up to 8 s until the pixel at X Y is dark: the page (dark throughout) has been drawn
-# over the window's light default background.
+# Waits up to 60 s (a busy machine is slow) until the pixel at X Y is dark: the page (dark
+# throughout) has been drawn over the window's light default background.
 wait_dark() {  # ID X Y
   local rgb
-  for _ in $(seq 80); do
+  for _ in $(seq 600); do
     rgb=$(pixel "$@")
     if [ -n "$rgb" ] && [ $(( ${rgb//,/+} )) -lt 300 ]; then return 0; fi
     sleep 0.1
@@ -59,7 +59,7 @@ for scale in 1 2; do
   GDK_SCALE=$scale "$launcher" >"$work/launcher.out" 2>"$work/launcher.err" &
   pid=$!
   pids+=("$pid")
-  if ! id=$(wait_window "$pid" 15); then
+  if ! id=$(wait_window "$pid" 60); then
     check "the window appears" false
     cat "$work/launcher.err"
     continue
@@ -95,7 +95,7 @@ for run in 1 2; do
   "$e2e_launcher" "$page" "$port" >"$work/page.out" 2>"$work/page.err" &
   pid=$!
   pids+=("$pid")
-  if ! id=$(wait_window "$pid" 15); then
+  if ! id=$(wait_window "$pid" 60); then
     check "the window appears" false
     cat "$work/page.err"
     break

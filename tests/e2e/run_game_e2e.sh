@@ -45,7 +45,7 @@ if [ -z "$report" ]; then
   cat "$work/page.err"
   exit 1
 fi
-for _ in $(seq 200); do [ -e "$ZELVORA_E2E_GAME_MARK" ] && break; sleep 0.05; done
+for _ in $(seq 1200); do [ -e "$ZELVORA_E2E_GAME_MARK" ] && break; sleep 0.05; done  # 60 s
 read -r game_folder game_arguments game_pid < "$ZELVORA_E2E_GAME_MARK" 2>/dev/null
 [ -n "${game_pid:-}" ] && pids+=("$game_pid")
 game_started="${game_folder:-} ${game_arguments:-}"

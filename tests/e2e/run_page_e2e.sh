@@ -207,7 +207,7 @@ screenshot 09-repaired.png
 echo "# play"
 click play
 wait_state "the launch turns the phase into 'launched'" "s.phase === 'Game launched' && s.controls.play.disabled === false"
-for _ in $(seq 100); do [ -e "$ZELVORA_E2E_GAME_MARK" ] && break; sleep 0.1; done
+for _ in $(seq 600); do [ -e "$ZELVORA_E2E_GAME_MARK" ] && break; sleep 0.1; done  # 60 s
 read -r started_in _ game_pid <"$ZELVORA_E2E_GAME_MARK" 2>/dev/null
 [ -n "${game_pid:-}" ] && pids+=("$game_pid")
 check "the stand-in game runs in the client's system folder" test "${started_in:-}" = "$game_folder/system"

@@ -231,8 +231,9 @@ describe("sources", () => {
 });
 
 describe("game folder", () => {
+  // Timers stand still: the statistics refresh cannot add its commands to the last ones sent.
   it("a new folder shows its path, resets to blank and asks for the installation; no check follows", () =>
-    withAvailable({ answers: { game_installed: [{ ok: true }, { ok: false }] } }, async ({ page }) => {
+    withAvailable({ clock: true, answers: { game_installed: [{ ok: true }, { ok: false }] } }, async ({ page }) => {
       await page.click("#folder");
       await answer(page, "choose_folder", "/mnt/games/<b>Zelvora</b>");
       const shown = await view(page);

@@ -9,7 +9,9 @@ import { after, before, describe, it } from "node:test";
 
 import { REPO_ROOT } from "../../scripts/lib/phrases.mjs";
 
-import { answer, emit, fail, pageEnvironment, patchState, phrases, settle, view, waitForCall } from "./support/page_harness.mjs";
+import {
+  answer, emit, fail, pageEnvironment, patchState, phrases, settle, stopSceneVideo, view, waitForCall, waitForScenePlaying,
+} from "./support/page_harness.mjs";
 
 const env = pageEnvironment({ after, before });
 
@@ -158,6 +160,14 @@ describe("layout", () => {
 });
 
 describe("motion", () => {
+  // The picture under the video: [visibility, animation, its play state].
+  const picture = (page) => page.evaluate(() => {
+    const style = getComputedStyle(document.body, "::before");
+    return [style.visibility, style.animationName, style.animationPlayState];
+  });
+  const DRAWN_AND_MOVING = ["visible", "scene-motion", "running"];
+  const HIDDEN_AND_STILL = ["hidden", "scene-motion", "paused"];
+
   it("moves the background and pulses an offered launcher update", () =>
     env.withPage({ answers: { check_launcher: { ok: "0.3.0" } } }, async ({ page }) => {
       await answer(page, "check_game", null);
@@ -166,17 +176,18 @@ describe("motion", () => {
       assert.equal(await page.$eval("#scene-video", (v) => v.preload === "none" && !v.paused), true, "the video was started");
     }));
 
-  it("the video shows once it plays", () => env.withPage({}, async ({ page }) => {
+  it("the video shows once it plays, over a picture neither drawn nor moved", () => env.withPage({}, async ({ page }) => {
     await waitForCall(page, "check_game");
     const video = () => page.$eval("#scene-video", (v) =>
       ({ playing: v.getAttribute("data-playing"), opacity: getComputedStyle(v).opacity }));
-    // Its frames have moved: it plays, and its "playing" event has been dispatched.
+    await waitForScenePlaying(page);
+    // Its frames move too: it really plays.
     await page.waitForFunction(() => {
       const v = document.getElementById("scene-video");
       return !v.paused && v.currentTime > 0;
-    }, null, { timeout: 60000 });
-    await settle(page);
+    }, null, { timeout: 120000 });
     assert.deepEqual(await video(), { playing: "true", opacity: "1" });
+    assert.deepEqual(await picture(page), HIDDEN_AND_STILL);
   }));
 
   it("with reduced motion: nothing animates, the video stays stopped and unseen", () =>
@@ -195,23 +206,31 @@ describe("motion", () => {
   it("the picture under the playing video is neither drawn nor moved, and moves on when it stops", () =>
     env.withPage({}, async ({ page }) => {
       await waitForCall(page, "check_game");
-      const picture = () => page.evaluate(() => {
-        const style = getComputedStyle(document.body, "::before");
-        return [style.visibility, style.animationName, style.animationPlayState];
-      });
-      assert.deepEqual(await picture(), ["visible", "scene-motion", "running"]);
-      await page.$eval("#scene-video", (v) => v.setAttribute("data-playing", "true"));
-      assert.deepEqual(await picture(), ["hidden", "scene-motion", "paused"]);
-      await page.$eval("#scene-video", (v) => v.removeAttribute("data-playing"));
-      assert.deepEqual(await picture(), ["visible", "scene-motion", "running"]);
+      // The test marks the video playing and not; the real one is stopped first, so that its own
+      // "playing" cannot mark it in between. It may have marked it already: start unmarked.
+      await stopSceneVideo(page);
+      const mark = (playing) => page.$eval("#scene-video", (v, on) => {
+        if (on) v.setAttribute("data-playing", "true");
+        else v.removeAttribute("data-playing");
+      }, playing);
+      await mark(false);
+      assert.deepEqual(await picture(page), DRAWN_AND_MOVING);
+      await mark(true);
+      assert.deepEqual(await picture(page), HIDDEN_AND_STILL);
+      await mark(false);
+      assert.deepEqual(await picture(page), DRAWN_AND_MOVING);
     }));
 
   it("turning reduced motion on stops and hides a playing video", () => env.withPage({}, async ({ page }) => {
     await waitForCall(page, "check_game");
-    await page.$eval("#scene-video", (v) => v.setAttribute("data-playing", "true"));
+    await waitForScenePlaying(page);
+    const pauses = await page.evaluate(() => window.__mediaEvents.pause);
     await page.emulateMedia({ reducedMotion: "reduce" });
     await page.waitForFunction(() => document.getElementById("scene-video").paused);
-    assert.equal(await page.$eval("#scene-video", (v) => v.hasAttribute("data-playing")), false);
+    // Its own "pause" event: a "playing" queued before the stop has been dispatched by then.
+    await page.waitForFunction((before) => window.__mediaEvents.pause > before, pauses);
+    const video = await page.$eval("#scene-video", (v) => [v.paused, v.hasAttribute("data-playing"), getComputedStyle(v).opacity]);
+    assert.deepEqual(video, [true, false, "0"]);
   }));
 });
 

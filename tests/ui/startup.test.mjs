@@ -12,8 +12,9 @@ const env = pageEnvironment({ after, before });
 const en = phrases.en;
 
 describe("start-up with an installed game", () => {
+  // Timers stand still: the statistics refresh cannot add its commands to the list, however slow the machine.
   it("asks in order, keeps every control off until it has the answers, then runs the quick check", () =>
-    env.withPage({ answers: { game_folder: "manual" } }, async ({ page }) => {
+    env.withPage({ clock: true, answers: { game_folder: "manual" } }, async ({ page }) => {
       await waitForCall(page, "game_folder");
       let shown = await view(page);
       for (const id of ["folder", "recheck", "play", "transfer", "launcher-update"]) assert.equal(shown[id].disabled, true, id);

@@ -311,7 +311,8 @@ Status<> CurlHttpClient::get(const std::string& url, const RequestOptions& optio
     if (auto allowed = require_https(url); !allowed) return allowed;
 
     const auto start = Clock::now();
-    Transfer transfer{options, on_head, on_chunk, ReadTimer(settings_.read_timeout, start), {}, {}};
+    const ReadTimer read_timer(options.read_limit.value_or(settings_.read_timeout), start);
+    Transfer transfer{options, on_head, on_chunk, read_timer, {}, {}};
     auto attached = attach(url, options, transfer);
     CURLcode code = attached ? perform(transfer) : CURLE_OK;
     detach();

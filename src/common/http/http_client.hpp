@@ -47,6 +47,9 @@ struct ResponseHead {
 struct RequestOptions {
     std::stop_token stop;  // a stop abandons the request at once → "ZELVORA_CANCELLED"
     std::optional<std::chrono::milliseconds> whole_limit;  // from the start to the body's last byte
+    // This request's read time-out in place of the client's (tests shorten it on a connection
+    // that was opened under the client's own).
+    std::optional<std::chrono::milliseconds> read_limit;
 };
 
 // Called once with the final response head (interim 1xx heads are skipped), before any body

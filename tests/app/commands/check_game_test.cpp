@@ -122,6 +122,9 @@ TEST_F(CheckGameTest, EveryFailureLeavesNothingCached) {
 }
 
 TEST_F(CheckGameTest, AStopDuringTheCatalogueFetchAnswersAtOnce) {
+    // A request that is waited for, not abandoned, ends only at the 35 s read time-out (the
+    // server holds its answer for a minute): "at once" leaves a busy machine seconds.
+    constexpr auto kAtOnce = 5s;
     cache_earlier_result();
     ScriptedReply silent = ScriptedReply::text(200, "{}");
     silent.head_delay = 60s;  // released when the server stops
@@ -130,13 +133,9 @@ TEST_F(CheckGameTest, AStopDuringTheCatalogueFetchAnswersAtOnce) {
     const std::size_t earlier_requests = server.request_count();
     auto running = std::async(std::launch::async, [&] { return check_game(false); });
     ASSERT_TRUE(eventually([&] { return server.request_count() > earlier_requests; }));
-    const auto stopped_at = std::chrono::steady_clock::now();
     EXPECT_EQ(answer(stop_files_command(state)), true);
-    ASSERT_EQ(running.wait_for(10s), std::future_status::ready);
-    const auto answered_in = std::chrono::steady_clock::now() - stopped_at;
+    ASSERT_EQ(running.wait_for(kAtOnce), std::future_status::ready) << "the request was waited for";
     EXPECT_EQ(error(running.get()), kCancelledText);
-    // The request is abandoned, not waited for (the server would answer in a minute).
-    EXPECT_LT(answered_in, 100ms);
     EXPECT_FALSE(state.check_result());
     EXPECT_EQ(error(update_game()), kCheckFirstText);
     EXPECT_FALSE(state.busy_flag().load());

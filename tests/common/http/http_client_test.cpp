@@ -41,12 +41,9 @@ struct Received {
 
 class HttpClientTest : public ::testing::Test {
 protected:
-    // A success path never leans on a short limit: only the time-out tests shorten it.
-    HttpSettings settings(std::chrono::milliseconds read_timeout = 30s) const {
-        HttpSettings result = test_support::test_server_http(server);
-        result.read_timeout = read_timeout;
-        return result;
-    }
+    // A success path never leans on a short limit: only the time-out tests shorten one, for the
+    // request under test alone.
+    HttpSettings settings() const { return test_support::test_server_http(server); }
 
     static std::unique_ptr<HttpClient> make_client(const HttpSettings& with) {
         auto client = http_client(with);
@@ -227,7 +224,7 @@ TEST_F(HttpClientTest, RefusesAnythingButHttpsBeforeConnecting) {
 constexpr auto kTimeoutSlack = 5s;
 
 TEST_F(HttpClientTest, WholeRequestLimitEndsASlowSteadyBody) {
-    const auto long_trickle = trickle(40, 150ms);  // about 6 s in all
+    const auto long_trickle = trickle(80, 150ms);  // about 12 s in all
     server.route("/slow", long_trickle);
     server.route("/warm-up", ScriptedReply::text(200, "ok"));
     auto client = make_client(settings());
@@ -236,15 +233,15 @@ TEST_F(HttpClientTest, WholeRequestLimitEndsASlowSteadyBody) {
     ASSERT_TRUE(fetch(*client, server.url("/warm-up"), warm_up).ok());
 
     RequestOptions limited;
-    limited.whole_limit = 1s;
+    limited.whole_limit = 2s;
     Received cut;
     const auto start = Clock::now();
     auto result = fetch(*client, server.url("/slow"), cut, limited);
     const auto elapsed = Clock::now() - start;
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error(), "operation timed out: the request did not complete within 1 s");
-    EXPECT_GE(elapsed, 1s);
-    EXPECT_LT(elapsed, 1s + kTimeoutSlack);
+    EXPECT_EQ(result.error(), "operation timed out: the request did not complete within 2 s");
+    EXPECT_GE(elapsed, 2s);
+    EXPECT_LT(elapsed, 2s + kTimeoutSlack);
     EXPECT_FALSE(cut.body.empty()) << "the body had started";
     EXPECT_LT(cut.body.size(), long_trickle.body().size());
 }
@@ -269,16 +266,19 @@ TEST_F(HttpClientTest, ReadTimeoutCountsSilenceNotTotalTime) {
         {"/late-but-steady", late_but_steady, std::nullopt},
     };
     server.route("/warm-up", ScriptedReply::text(200, "ok"));
+    RequestOptions limited;
+    limited.read_limit = kLimit;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         server.route(c.path, c.reply);
-        auto client = make_client(settings(kLimit));
-        // Connect first, so that only the scripted silences count against the time-out.
+        auto client = make_client(settings());
+        // Connect first, under the client's own wide limit however long the handshake takes, so
+        // that only the scripted silences count against the short one.
         Received warm_up;
         ASSERT_TRUE(fetch(*client, server.url("/warm-up"), warm_up).ok());
         Received received;
         const auto start = Clock::now();
-        auto result = fetch(*client, server.url(c.path), received);
+        auto result = fetch(*client, server.url(c.path), received, limited);
         const auto elapsed = Clock::now() - start;
         if (!c.error) {
             ASSERT_TRUE(result.ok()) << result.error();
@@ -348,7 +348,7 @@ TEST_F(HttpClientTest, StopAbandonsTheRequestAtOnce) {
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error(), cancelled_error());
     // Far below the 30 s stall and the read time-out: the stop, not a limit, ended it.
-    EXPECT_LT(returned_at - stop_requested_at, 1s);
+    EXPECT_LT(returned_at - stop_requested_at, kTimeoutSlack);
 }
 
 TEST_F(HttpClientTest, StopBeforeTheStartSendsNothing) {

@@ -26,11 +26,12 @@ const rejection = async (promise) => {
   }
 };
 
-// The built-in background video, read by the media player in ranges from the page server.
+// The built-in background video, read by the media player in ranges from the page server. A
+// busy machine may be slow to decode it: the wait only ends a video that never plays.
 const playVideo = () => new Promise((resolve) => {
   const video = document.getElementById("video");
   const finish = (state) => resolve({ state, readyState: video.readyState, time: video.currentTime });
-  const timer = setTimeout(() => finish("timeout"), 8000);
+  const timer = setTimeout(() => finish("timeout"), 90000);
   video.addEventListener("timeupdate", () => {
     if (video.currentTime > 0.2) {
       clearTimeout(timer);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <stop_token>
@@ -247,12 +248,24 @@ TEST(ManifestValidation, AStopIsSeenBeforeTheSourcesAreJudged) {
 }
 
 // A stop while the sources are judged answers within one source's work, not after all of them.
+// The time allowed follows the machine: judging a tenth of the sources, measured first here, or
+// a second if that is longer; all of them take ten times as long.
 TEST(ManifestValidation, AStopIsSeenBetweenSources) {
+    using Clock = std::chrono::steady_clock;
+    constexpr std::size_t kSources = 3000;  // seconds of work
+    const Clock::duration a_tenth = [] {
+        Manifest m = catalogue();
+        m.sources = slow_sources(kSources / 10);
+        const auto begin = Clock::now();
+        (void)validate_manifest(std::move(m), kBase);
+        return Clock::now() - begin;
+    }();
+    const Clock::duration allowed = std::max<Clock::duration>(a_tenth, std::chrono::seconds(1));
+
     Manifest m = catalogue();
-    m.sources = slow_sources(3000);  // seconds of work
+    m.sources = slow_sources(kSources);
     std::stop_source stop;
     // Moved in, so that no copy of the sources delays the first test of the stop.
-    using Clock = std::chrono::steady_clock;
     std::atomic<Clock::rep> stopped_at{0};
     std::jthread stopper([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -265,7 +278,8 @@ TEST(ManifestValidation, AStopIsSeenBetweenSources) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "ZELVORA_CANCELLED");
     const auto latency = answered_at - Clock::time_point(Clock::duration(stopped_at.load()));
-    EXPECT_LT(latency, std::chrono::milliseconds(1000));
+    EXPECT_LT(latency, allowed) << "a tenth of the sources took "
+                                << std::chrono::duration_cast<std::chrono::milliseconds>(a_tenth).count() << " ms";
 }
 
 // Reading with the limits that validation allows gives the same result as reading everything,

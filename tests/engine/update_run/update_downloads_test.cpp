@@ -316,18 +316,21 @@ TEST_F(UpdateRunTest, StopDuringADownloadEndsAtOnceAndLeavesNothingBehind) {
             streaming.set_value();
         }
     };
+    std::chrono::steady_clock::time_point stopped_at;
     std::thread user([&] {
         streaming.get_future().wait();
+        stopped_at = std::chrono::steady_clock::now();
         stop.request_stop();
     });
-    const auto started = std::chrono::steady_clock::now();
     auto updated = run(result, stop.get_token());
-    const auto took = std::chrono::steady_clock::now() - started;
+    const auto answered_at = std::chrono::steady_clock::now();
     user.join();
 
     ASSERT_FALSE(updated);
     EXPECT_EQ(updated.error(), "ZELVORA_CANCELLED");
-    EXPECT_LT(took, 10s);  // not the 30 s stall, not the 30 s read time-out
+    // From the stop on, whatever the run took before it: not the 30 s stall, not the 30 s read
+    // time-out.
+    EXPECT_LT(answered_at - stopped_at, 10s);
     EXPECT_EQ(read_file(at(exe.path)), exe.content);
     auto journal = read_journal(folder());
     ASSERT_TRUE(journal);

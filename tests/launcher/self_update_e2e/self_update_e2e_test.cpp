@@ -13,10 +13,12 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -94,6 +96,27 @@ Child spawn(const fs::path& program, const std::vector<std::string>& args, const
     if (::posix_spawn(&child.pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) child.pid = -1;
     return child;
 }
+
+// While it lives, this process adopts what its children leave running (it is their subreaper):
+// a new launcher that an old one started becomes the test's own child once the old one has
+// ended, so the test can wait for its end instead of guessing how long it takes.
+class AdoptedChildren {
+public:
+    AdoptedChildren() { EXPECT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0); }
+    ~AdoptedChildren() {
+        wait_all();
+        ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    }
+    AdoptedChildren(const AdoptedChildren&) = delete;
+    AdoptedChildren& operator=(const AdoptedChildren&) = delete;
+
+    // Waits for every child left. Called once the test's own children have been waited for, so
+    // only adopted ones remain.
+    static void wait_all() {
+        int status = 0;
+        while (::waitpid(-1, &status, 0) > 0 || errno == EINTR) {}
+    }
+};
 
 class SelfUpdateE2E : public ::testing::Test {
 protected:
@@ -210,12 +233,14 @@ protected:
 };
 
 TEST_F(SelfUpdateE2E, TheNewLauncherStartsAndRemovesThePreviousCopy) {
+    AdoptedChildren adopted;
     install("success");
     Child old = start_old();
     ASSERT_GT(old.pid, 0);
     EXPECT_EQ(old.wait(), 0);
     EXPECT_EQ(line_starting(report, "old-exit "), "0");
-    ASSERT_TRUE(wait_for_line(report, "new-done", 20s)) << read_file(report);
+    adopted.wait_all();  // the new launcher, to its end
+    ASSERT_TRUE(line_starting(report, "new-done")) << read_file(report);
 
     EXPECT_EQ(line_starting(report, "new-previous "), sha256_hex(old_bytes));  // the old bytes, kept until then
     EXPECT_EQ(read_file(launcher), new_bytes);
@@ -253,6 +278,7 @@ TEST_F(SelfUpdateE2E, ANewFileThatCannotStartIsSwappedBack) {
 // the update, with that launcher under its name and the files of others beside it untouched. Half the kills land
 // anywhere in the update, half within the swap of the names, the few milliseconds where it matters most.
 TEST_F(SelfUpdateE2E, AKillAtAnyMomentLeavesARunnableLauncher) {
+    AdoptedChildren adopted;
     // How long an undisturbed update takes, to spread the kills over it.
     install("calibration");
     const auto begin = std::chrono::steady_clock::now();
@@ -260,7 +286,8 @@ TEST_F(SelfUpdateE2E, AKillAtAnyMomentLeavesARunnableLauncher) {
     ASSERT_EQ(calibration.wait(), 0);
     const auto duration =
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin);
-    ASSERT_TRUE(wait_for_line(report, "new-done", 20s));
+    adopted.wait_all();
+    ASSERT_TRUE(line_starting(report, "new-done")) << read_file(report);
 
     const unsigned seed = std::random_device{}();
     std::mt19937 random(seed);
@@ -284,9 +311,10 @@ TEST_F(SelfUpdateE2E, AKillAtAnyMomentLeavesARunnableLauncher) {
         ::kill(old.pid, SIGKILL);
         const int code = old.wait();
 
-        // A new launcher started before the kill runs on; let it finish its clean-up.
-        if (read_file(launcher) == new_bytes && wait_for_line(report, "new-started ", 1s)) {
-            ASSERT_TRUE(wait_for_line(report, "new-done", 20s));
+        // A new launcher started before the kill runs on: its clean-up is waited for to its end.
+        adopted.wait_all();
+        if (line_starting(report, "new-started ")) {
+            ASSERT_TRUE(line_starting(report, "new-done")) << read_file(report);
         }
         const std::string role = runnable_role();
         EXPECT_TRUE(role == "old" || role == "new") << role;

@@ -100,6 +100,7 @@ export async function openPage(browser, server, options = {}) {
       }
     }, options.storedLanguage);
   }
+  await page.addInitScript(countMediaEvents);
   if (native) {
     await page.addInitScript(installFakeBridge, { answers: { ...defaultAnswers(), ...options.answers } });
   } else {
@@ -110,6 +111,15 @@ export async function openPage(browser, server, options = {}) {
   if (options.prepare) await options.prepare(page);
   await page.goto(`${server.origin}/`, { waitUntil: "domcontentloaded" });
   return { page, context, foreignRequests, pageErrors, close: () => context.close() };
+}
+
+// Counts the "playing" and "pause" events of the page's media as they are dispatched, from the
+// first one on. Capturing on the document: the count is up before the page's own listeners on
+// the video run, in the same dispatch.
+function countMediaEvents() {
+  const counts = { playing: 0, pause: 0 };
+  Object.defineProperty(window, "__mediaEvents", { value: counts });
+  for (const type of Object.keys(counts)) document.addEventListener(type, () => { counts[type] += 1; }, true);
 }
 
 // ---- Reading and driving the page ----
@@ -172,6 +182,35 @@ export const settle = (page) => page.evaluate(() => new Promise((resolve) => {
   const channel = new MessageChannel();
   channel.port1.onmessage = () => resolve();
   channel.port2.postMessage(null);
+}));
+
+// The background video. The page starts it at load, and its own "playing" event (which marks it
+// playing) comes whenever the media player gets there: a test that drives the mark itself
+// first stops the video, and one about the playing video waits for the video's own event.
+
+// Waits for the video's own "playing" event. Decoding may start late on a busy machine.
+export async function waitForScenePlaying(page) {
+  await page.waitForFunction(() => window.__mediaEvents.playing > 0, null, { timeout: 120000 });
+}
+
+// Stops the video and waits for its own "pause" event. Media events are dispatched in the order
+// they were queued, so a "playing" queued before the stop has by then been dispatched too, and
+// none comes while the video stays paused (nothing restarts it unless the motion preference or
+// the page's visibility changes).
+export const stopSceneVideo = (page) => page.evaluate(() => new Promise((resolve) => {
+  const video = document.getElementById("scene-video");
+  if (video.paused) {
+    resolve();
+    return;
+  }
+  // A task later (a message, which fake timers leave alone): the rest of the pause's own task,
+  // which rejects the start's promise, has run too.
+  video.addEventListener("pause", () => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve();
+    channel.port2.postMessage(null);
+  }, { once: true });
+  video.pause();
 }));
 
 // A PatchState as the native side builds it.
