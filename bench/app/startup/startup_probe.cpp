@@ -91,11 +91,12 @@ new MutationObserver((_, observer) => {
   setTimeout(() => mark("video-run", `${(video.currentTime - from.time).toFixed(2)} s ${frames() - from.frames} frames in 5 s`), 5000);
 }).observe(video, { attributes: true, attributeFilter: ["data-playing"] });
 
-// The video's time goes back to its start each time it has played to its end.
+// The video's time goes back to its start each time it has played to its end: a jump from its
+// last second to its first.
 let loops = 0;
 let lastTime = 0;
 video.addEventListener("timeupdate", () => {
-  if (video.currentTime + 1 < lastTime) {
+  if (video.currentTime < 1 && lastTime > 1 && lastTime >= video.duration - 1) {
     loops += 1;
     mark("video-loop", `${loops} from ${lastTime.toFixed(2)} s of ${video.duration}`);
   }
