@@ -547,7 +547,18 @@ function syncSceneVideo() {
   if (playing !== undefined) playing.catch(() => sceneVideo.removeAttribute("data-playing"));
 }
 
+// The page loops the video itself. WebKitGTK streams a looping video without its on-disk copy,
+// and there its MP4 reader refuses to seek in a fragmented file: the jump back to the start
+// never ends and the video stands on its last frame. A video that does not loop is kept on disk,
+// where the seek works.
+function restartSceneVideo() {
+  sceneVideo.currentTime = 0;
+  syncSceneVideo();
+}
+
 function setUpSceneVideo() {
+  sceneVideo.loop = false;
+  sceneVideo.addEventListener("ended", restartSceneVideo);
   sceneVideo.addEventListener("playing", () => sceneVideo.setAttribute("data-playing", "true"));
   // Capturing: a failed <source> reports its error on itself, not on the video.
   sceneVideo.addEventListener("error", () => sceneVideo.removeAttribute("data-playing"), true);

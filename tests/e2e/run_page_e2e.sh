@@ -177,6 +177,14 @@ wait_state "the update ends ready to play" \
 screenshot 06-ready.png
 check "the client is in the game folder" test -f "$game_folder/system/l2.exe"
 
+echo "# the background video keeps playing past its end"
+# By now it has played well past its length: it went back from its end to its start and its
+# time runs on from there (the video's own time, reported by the observer).
+begin_step
+reports_from=0
+wait_state "the background video loops and plays on" "s.video.loops >= 1 && s.video.playsOnAfterLoop" 120 &&
+  echo "       looped $(field s.video.loops) time(s) so far; its duration $(field s.video.duration) s"
+
 echo "# second start: the quick check"
 click close
 wait_exit "$pid"

@@ -172,9 +172,35 @@ describe("motion", () => {
     env.withPage({ answers: { check_launcher: { ok: "0.3.0" } } }, async ({ page }) => {
       await answer(page, "check_game", null);
       assert.equal(await page.evaluate(() => getComputedStyle(document.body, "::before").animationName), "scene-motion");
-      assert.equal(await page.$eval("#launcher-update", (e) => getComputedStyle(e).animationName), "update-pulse");
+      // The glow pulses on the button's own layer: a 13px glow and the light border, faded in and out.
+      const glow = await page.$eval("#launcher-update", (e) => {
+        const style = getComputedStyle(e, "::after");
+        return [style.animationName, style.boxShadow, style.borderTopColor];
+      });
+      assert.deepEqual(glow, ["update-pulse", "rgba(255, 184, 66, 0.75) 0px 0px 13px 0px", "rgb(255, 240, 165)"]);
       assert.equal(await page.$eval("#scene-video", (v) => v.preload === "none" && !v.paused), true, "the video was started");
     }));
+
+  it("plays the video on from its start once it has reached its end", () => env.withPage({}, async ({ page }) => {
+    await waitForCall(page, "check_game");
+    await page.waitForFunction(() => {
+      const v = document.getElementById("scene-video");
+      return !v.paused && v.currentTime > 0 && Number.isFinite(v.duration);
+    }, null, { timeout: 60000 });
+    // Put it half a second before its end rather than watch it whole; from there its own time
+    // must jump back to the start and run on.
+    await page.$eval("#scene-video", (v) => {
+      window.__videoTimes = { wrapped: false, playsOn: false };
+      let last = v.duration;
+      v.addEventListener("timeupdate", () => {
+        if (v.currentTime + 1 < last) window.__videoTimes.wrapped = true;
+        else if (window.__videoTimes.wrapped && v.currentTime > 0.5 && !v.paused) window.__videoTimes.playsOn = true;
+        last = v.currentTime;
+      });
+      v.currentTime = v.duration - 0.5;
+    });
+    await page.waitForFunction(() => window.__videoTimes.playsOn, null, { timeout: 60000 });
+  }));
 
   it("the video shows once it plays, over a picture neither drawn nor moved", () => env.withPage({}, async ({ page }) => {
     await waitForCall(page, "check_game");
@@ -195,10 +221,10 @@ describe("motion", () => {
       await answer(page, "check_game", null);
       assert.equal(await page.evaluate(() => getComputedStyle(document.body, "::before").animationName), "none");
       const button = await page.$eval("#launcher-update", (e) => {
-        const style = getComputedStyle(e);
-        return [style.animationName, style.backgroundColor, e.dataset.available];
+        const glow = getComputedStyle(e, "::after");
+        return [glow.animationName, glow.opacity, getComputedStyle(e).backgroundColor, e.dataset.available];
       });
-      assert.deepEqual(button, ["none", "rgb(80, 51, 23)", "true"]);
+      assert.deepEqual(button, ["none", "0", "rgb(80, 51, 23)", "true"]);
       const video = await page.$eval("#scene-video", (v) => [v.paused, v.hasAttribute("data-playing"), getComputedStyle(v).opacity]);
       assert.deepEqual(video, [true, false, "0"]);
     }));

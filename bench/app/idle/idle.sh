@@ -2,12 +2,15 @@
 # Idle cost of the launcher: the processor time that the launcher and its web processes use
 # while the window stands open with the page ready (the quick check answered, the statistics
 # shown) and nothing changes on it but the background, as when a player leaves it open while
-# playing. Measured under a virtual display, once with the desktop's animations on (the page
-# plays its background) and once with them off (the page asks for reduced motion).
+# playing. Measured under a virtual display in three cases: with the desktop's animations on (the
+# page plays its background video), with them off (the page asks for reduced motion), and with
+# animations on while the site offers a newer launcher (the page's update button glows).
 #
 #   bench/app/idle/idle.sh [SECONDS]     (default 30; builds in build-bench; scripts/bench idle)
 #
-# Ends with "idle: <cores> cores with motion, <cores> without" (processor seconds per second).
+# Ends with "idle: X cores with motion, Y without, Z with an update offered; video looped N
+# times" (processor seconds per second; N: how often the background video went back to its
+# start during the measurement with motion).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 seconds=${1:-30}
@@ -50,35 +53,55 @@ wait_mark() {  # NAME SECONDS
   exit 1
 }
 
-# Cores used by the launcher's process tree over $seconds, with the page ready; MOTION full or
-# reduced. Prints a line per process and sets `cores`.
-measure() {
-  new_home "home-$1" "$1"
+# How often the page reported that the video went back to its start, so far.
+video_loops() { grep -c '^page-video-loop ' "$work/out" || true; }
+
+# Cores used by the launcher's process tree over $seconds, with the page ready, in a new home
+# folder; CASE "full" (motion on), "reduced" (motion off) or "offer" (motion on, against a site
+# that offers a newer launcher). Prints a line per process and sets `cores` and `loops`.
+measure() {  # CASE
+  local motion=full
+  [ "$1" = reduced ] && motion=reduced
+  new_home "home-$1" "$motion"
   run_probe --stay
   wait_mark page-answer-frame 120
-  [ "$1" = full ] && wait_mark page-video 60
-  motion=$(awk '$1 == "page-motion" {print $3}' "$work/out")
-  if [ "$motion" != "$1" ]; then echo "the page sees motion '$motion', expected '$1'" >&2; exit 1; fi
+  [ "$motion" = full ] && wait_mark page-video 60
+  [ "$1" = offer ] && wait_mark page-launcher-offer 60
+  local seen
+  seen=$(awk '$1 == "page-motion" {print $3}' "$work/out")
+  if [ "$seen" != "$motion" ]; then echo "the page sees motion '$seen', expected '$motion'" >&2; exit 1; fi
   sleep "$settle"
   tree_ticks "$launcher_pid" >"$work/before"
   xvfb_before=$(tree_ticks "$xvfb_pid" | awk '{s += $2} END {print s + 0}')
+  loops_before=$(video_loops)
   sleep "$seconds"
   tree_ticks "$launcher_pid" >"$work/after"
   xvfb_after=$(tree_ticks "$xvfb_pid" | awk '{s += $2} END {print s + 0}')
+  loops=$(($(video_loops) - loops_before))
   kill "$launcher_pid" 2>/dev/null || true
   wait "$launcher_pid" 2>/dev/null || true
-  awk -v hz="$ticks_per_second" -v s="$seconds" -v motion="$1" '
+  awk -v hz="$ticks_per_second" -v s="$seconds" -v name="$1" '
     NR == FNR { before[$1] = $2; next }
-    { used = ($2 - before[$1]) / hz / s; total += used; printf "  %-8s %-22s %5.2f cores\n", motion, $3, used }
+    { used = ($2 - before[$1]) / hz / s; total += used; printf "  %-8s %-22s %5.2f cores\n", name, $3, used }
     END { printf "%.2f\n", total > "/dev/stderr" }' "$work/before" "$work/after" 2>"$work/total"
   cores=$(cat "$work/total")
-  awk -v hz="$ticks_per_second" -v s="$seconds" -v motion="$1" -v a="$xvfb_before" -v b="$xvfb_after" \
-    'BEGIN { printf "  %-8s %-22s %5.2f cores (the display server, not counted)\n", motion, "(Xvfb)", (b - a) / hz / s }'
+  awk -v hz="$ticks_per_second" -v s="$seconds" -v name="$1" -v a="$xvfb_before" -v b="$xvfb_after" \
+    'BEGIN { printf "  %-8s %-22s %5.2f cores (the display server, not counted)\n", name, "(Xvfb)", (b - a) / hz / s }'
+  if [ "$motion" = full ]; then
+    printf '  %-8s the video: %s, looped %s times in %s s\n' "$1" \
+      "$(awk '$1 == "page-video" {$1 = $2 = ""; print substr($0, 3)}' "$work/out")" "$loops" "$seconds"
+  fi
 }
 
 echo "processor time over $seconds s, page ready ($(uptime))"
 measure full
 with_motion=$cores
+looped=$loops
 measure reduced
 without_motion=$cores
-echo "idle: $with_motion cores with motion, $without_motion without"
+# The same page against a second demo site, one that offers a newer launcher.
+write_signed_release "$work/release"
+start_site_with_client "$work/offer-site" --release "$work/release"
+measure offer
+with_offer=$cores
+echo "idle: $with_motion cores with motion, $without_motion without, $with_offer with an update offered; video looped $looped times"

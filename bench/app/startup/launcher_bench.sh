@@ -57,40 +57,61 @@ start_session_bus() {
   pids+=("$(sed -n 2p <<<"$started")")
 }
 
-# The demo site with its client installed once in $work/game; sets `site` and `ca`.
-start_site_with_client() {
+# A demo site with its client installed once in DIR/game, the site started with OPTIONs (DIR is
+# $work when not given; its certificates and output go there too); sets `site`, `ca` and `game`,
+# which the runs after it use.
+start_site_with_client() {  # [DIR [OPTION...]]
+  local dir=${1:-$work}
+  [ $# -eq 0 ] || shift
+  mkdir -p "$dir"
   . "$root/tests/e2e/demo_site_start.sh"
-  start_demo_site "$demo_site" "$work"
+  start_demo_site "$demo_site" "$dir" "$@"
   site=https://127.0.0.1:$site_port
-  ca=$work/pki/ca.pem
-  node "$root/bench/app/startup/install_demo_client.mjs" "$site" "$ca" "$work/game" >/dev/null
+  ca=$dir/pki/ca.pem
+  game=$dir/game
+  node "$root/bench/app/startup/install_demo_client.mjs" "$site" "$ca" "$game" >/dev/null
 }
 
-# A fresh home folder with the installed client as its default game folder, exported as HOME and
-# the XDG folders:
+# A launcher release of version 99.0.0 in DIR (description and executable), signed with a key
+# made for this run; sets `release_key` to its public half, which run_probe then passes on so
+# that the launcher offers that release.
+write_signed_release() {  # DIR
+  mkdir -p "$1"
+  (umask 077; openssl genpkey -algorithm ed25519 -out "$1/release-key.pem")
+  printf 'a newer launcher' >"$1/Launcher.exe"
+  "$root/scripts/sign-release" "$1/release-key.pem" 99.0.0 "$1/Launcher.exe" >"$1/zelvora-updater-release.json"
+  release_key=$(openssl pkey -in "$1/release-key.pem" -pubout -outform DER | tail -c 32 | base64 | tr '+/' '-_' | tr -d '=\n')
+}
+
+# A fresh home folder with the installed client ($game) as its default game folder, exported as
+# HOME and the XDG folders:
 #   new_home NAME [MOTION]   MOTION "reduced" turns the desktop's animations off, which the page
 #                            sees as a request for reduced motion. Sets `home`.
 new_home() {
   home=$work/$1
   use_home "$home"
   mkdir -p "$home/data/com.zelvora.updater"
-  cp -r "$work/game" "$home/data/com.zelvora.updater/game"
+  cp -r "$game" "$home/data/com.zelvora.updater/game"
   if [ "${2:-full}" = reduced ]; then
     mkdir -p "$home/config/gtk-3.0"
     printf '[Settings]\ngtk-enable-animations=false\n' >"$home/config/gtk-3.0/settings.ini"
   fi
 }
 
-# Runs the probe in the current home folder with ARGS (after the site), output in $work/out: in
-# the background when the first argument is --stay (sets `launcher_pid`), else to its end.
-run_probe() {
+# Runs the probe in the current home folder against $site (trusting $release_key's releases when
+# it is set), output in $work/out: in the background with --stay (sets `launcher_pid`), else to
+# its end.
+release_key=
+run_probe() {  # [--stay]
   local env=(LANGUAGE=en_US LANG=C.UTF-8)
+  local args=("$site" "$ca")
+  [ -z "$release_key" ] || args+=("$release_key")
   if [ "${1:-}" = --stay ]; then
-    env "${env[@]}" "$probe" --stay "$site" "$ca" >"$work/out" 2>"$work/err" &
+    env "${env[@]}" "$probe" --stay "${args[@]}" >"$work/out" 2>"$work/err" &
     launcher_pid=$!
     pids+=("$launcher_pid")
   else
-    env "${env[@]}" timeout 60 "$probe" "$site" "$ca" >"$work/out" 2>"$work/err" || true
+    env "${env[@]}" timeout 60 "$probe" "${args[@]}" >"$work/out" 2>"$work/err" || true
   fi
 }
 

@@ -10,15 +10,21 @@
 //   page-NAME       what the page reports through a small script served beside it:
 //                   page-script (its scripts have run), page-first-frame (its first frame),
 //                   page-answer-frame (the first frame drawn after the quick check's answer),
-//                   page-video (the background video plays), page-video-run (DETAIL: how
-//                   far it ran in the next 5 s), page-motion (DETAIL "reduced"
-//                   or "full": what the page's reduced-motion query says)
+//                   page-video (the background video plays; DETAIL its duration),
+//                   page-video-run (DETAIL: how far it ran in the next 5 s), page-video-loop
+//                   (its time went back to the start; DETAIL the count so far and where it
+//                   came from), page-launcher-offer (the launcher-update button offers a
+//                   newer launcher; DETAIL its text), page-motion (DETAIL "reduced" or
+//                   "full": what the page's reduced-motion query says)
 //
 // Without --stay it closes its window after the answer frame; with it, it runs until killed.
 // Everything else is the program as shipped: the page, its script and style sheet are served
 // unchanged, only one script tag is added to the markup.
 //
-//   bench_startup_probe [--stay] [SITE_ORIGIN CA_FILE]
+//   bench_startup_probe [--stay] [SITE_ORIGIN CA_FILE [RELEASE_KEY]]
+//
+// With RELEASE_KEY a launcher release must be signed by that key in place of the built-in one
+// (the benchmark's demo site offers one signed with a key of its own).
 
 #include "app/entry/run_app.hpp"
 #include "config/app_config/app_config.hpp"
@@ -78,12 +84,32 @@ const video = document.getElementById("scene-video");
 new MutationObserver((_, observer) => {
   if (video.dataset.playing !== "true") return;
   observer.disconnect();
-  mark("video");
+  mark("video", `duration ${video.duration}`);
   // How far the video runs in the next seconds, and how many frames it shows.
   const frames = () => video.getVideoPlaybackQuality?.().totalVideoFrames ?? NaN;
   const from = { time: video.currentTime, frames: frames() };
   setTimeout(() => mark("video-run", `${(video.currentTime - from.time).toFixed(2)} s ${frames() - from.frames} frames in 5 s`), 5000);
 }).observe(video, { attributes: true, attributeFilter: ["data-playing"] });
+
+// The video's time goes back to its start each time it has played to its end: a jump from its
+// last second to its first.
+let loops = 0;
+let lastTime = 0;
+video.addEventListener("timeupdate", () => {
+  if (video.currentTime < 1 && lastTime > 1 && lastTime >= video.duration - 1) {
+    loops += 1;
+    mark("video-loop", `${loops} from ${lastTime.toFixed(2)} s of ${video.duration}`);
+  }
+  lastTime = video.currentTime;
+});
+
+const launcherUpdate = document.getElementById("launcher-update");
+const offerShown = new MutationObserver(() => {
+  if (launcherUpdate.dataset.available !== "true") return;
+  offerShown.disconnect();
+  afterNextFrame((at) => mark("launcher-offer", launcherUpdate.textContent, at));
+});
+offerShown.observe(launcherUpdate, { attributes: true, attributeFilter: ["data-available"] });
 )JS";
 
 // The built-in page with the probe's script tag added to the markup.
@@ -144,7 +170,12 @@ int main(int argc, char** argv) {
         first = 2;
     }
     zelvora::AppRunOptions options;
-    if (argc - first == 2) {
+    if (argc - first == 3) {
+        zelvora::ReleaseTrust trust = zelvora::built_in_release_trust();
+        trust.signing_key = argv[first + 2];
+        options.release_trust = std::move(trust);
+    }
+    if (argc - first == 2 || argc - first == 3) {
         const auto ca = read_text(argv[first + 1]);
         if (!ca) {
             std::fprintf(stderr, "cannot read %s\n", argv[first + 1]);
@@ -155,7 +186,7 @@ int main(int argc, char** argv) {
         site.http.extra_ca_pem.assign(ca->begin(), ca->end());
         options.site = std::move(site);
     } else if (argc != first) {
-        std::fprintf(stderr, "usage: bench_startup_probe [--stay] [SITE_ORIGIN CA_FILE]\n");
+        std::fprintf(stderr, "usage: bench_startup_probe [--stay] [SITE_ORIGIN CA_FILE [RELEASE_KEY]]\n");
         return 2;
     }
 

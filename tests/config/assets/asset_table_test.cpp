@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -122,6 +123,32 @@ TEST(AssetTable, TheVideoIsASmallFragmentedMp4) {
     EXPECT_NE(bytes.find("moof"), std::string::npos);
     EXPECT_NE(bytes.find("avc1"), std::string::npos);
     EXPECT_NE(bytes.find("mp4a"), std::string::npos);
+}
+
+// Big-endian 32-bit field at `at`.
+std::uint32_t be32(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(bytes.at(at + i));
+    return value;
+}
+
+TEST(AssetTable, TheVideoHeaderCarriesItsLength) {
+    // A player learns the length of the fragments from the movie-extends header (mehd) before
+    // it reads them; without it the length grows as it reads and a loop has no end to go from.
+    const auto video = lookup_asset(ASSET_TABLE, "/art/launcher-background.mp4");
+    ASSERT_TRUE(video.has_value());
+    const std::string bytes(video->begin(), video->end());
+    const std::size_t mvhd = bytes.find("mvhd");
+    const std::size_t mvex = bytes.find("mvex");
+    const std::size_t mehd = bytes.find("mehd");
+    ASSERT_NE(mvhd, std::string::npos);
+    ASSERT_NE(mehd, std::string::npos);
+    EXPECT_EQ(mehd, mvex + 8);            // the first box inside the movie extends
+    ASSERT_EQ(bytes.at(mvhd + 4), '\0');  // version 0: 32-bit times
+    ASSERT_EQ(bytes.at(mehd + 4), '\0');
+    const double seconds = double(be32(bytes, mehd + 8)) / be32(bytes, mvhd + 16);
+    EXPECT_GT(seconds, 9.9);  // scripts/make-art makes ten seconds
+    EXPECT_LT(seconds, 10.2);
 }
 
 TEST(AssetTable, LookupComparesThePathExactly) {
