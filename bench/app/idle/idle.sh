@@ -53,8 +53,11 @@ wait_mark() {  # NAME SECONDS
   exit 1
 }
 
-# How often the page reported that the video went back to its start, so far.
-video_loops() { grep -c '^page-video-loop ' "$work/out" || true; }
+# How often the video went back to its start between the wall-clock times FROM and TO (ns), by
+# the page's own time of each report: a busy web process may deliver a report late.
+video_loops() {  # FROM TO
+  awk -v from="$1" -v to="$2" '$1 == "page-video-loop" && $2 >= from && $2 < to { n++ } END { print n + 0 }' "$work/out"
+}
 
 # Cores used by the launcher's process tree over $seconds, with the page ready, in a new home
 # folder; CASE "full" (motion on), "reduced" (motion off) or "offer" (motion on, against a site
@@ -73,11 +76,13 @@ measure() {  # CASE
   sleep "$settle"
   tree_ticks "$launcher_pid" >"$work/before"
   xvfb_before=$(tree_ticks "$xvfb_pid" | awk '{s += $2} END {print s + 0}')
-  loops_before=$(video_loops)
+  window_from=$(date +%s%N)
   sleep "$seconds"
   tree_ticks "$launcher_pid" >"$work/after"
   xvfb_after=$(tree_ticks "$xvfb_pid" | awk '{s += $2} END {print s + 0}')
-  loops=$(($(video_loops) - loops_before))
+  window_to=$(date +%s%N)
+  sleep 2  # reports of the last moments still on their way
+  loops=$(video_loops "$window_from" "$window_to")
   kill "$launcher_pid" 2>/dev/null || true
   wait "$launcher_pid" 2>/dev/null || true
   awk -v hz="$ticks_per_second" -v s="$seconds" -v name="$1" '
