@@ -78,9 +78,9 @@ measure() {  # CASE
   xvfb_before=$(tree_ticks "$xvfb_pid" | awk '{s += $2} END {print s + 0}')
   window_from=$(date +%s%N)
   sleep "$seconds"
+  window_to=$(date +%s%N)
   tree_ticks "$launcher_pid" >"$work/after"
   xvfb_after=$(tree_ticks "$xvfb_pid" | awk '{s += $2} END {print s + 0}')
-  window_to=$(date +%s%N)
   sleep 2  # reports of the last moments still on their way
   loops=$(video_loops "$window_from" "$window_to")
   kill "$launcher_pid" 2>/dev/null || true
