@@ -88,12 +88,12 @@ struct LoopbackListener::Callbacks {
 };
 
 LoopbackListener::LoopbackListener(SoupServer* server, GMainContext* context, const ConnectionLimits& limits,
-                                   RefusalObserver on_refused)
+                                   RequestObserver on_refused)
     : server_(server), context_(context), limits_(limits), on_refused_(std::move(on_refused)) {}
 
 Result<std::unique_ptr<LoopbackListener>> LoopbackListener::listen(SoupServer* server, GMainContext* context,
                                                                    std::uint16_t port, const ConnectionLimits& limits,
-                                                                   RefusalObserver on_refused) {
+                                                                   RequestObserver on_refused) {
     std::unique_ptr<LoopbackListener> self(new LoopbackListener(server, context, limits, std::move(on_refused)));
     GError* error = nullptr;
     self->socket_ = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, &error);

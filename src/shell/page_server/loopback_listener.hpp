@@ -30,16 +30,17 @@ typedef struct _SoupServerMessage SoupServerMessage;
 
 namespace zelvora {
 
-// Told of each request refused at its head: its path and the status sent.
-using RefusalObserver = std::function<void(std::string_view url_path, unsigned status)>;
+// Called on the server's thread after each answer: the request path and the status sent.
+using RequestObserver = std::function<void(std::string_view url_path, unsigned status)>;
 
 class LoopbackListener {
 public:
     // Listens on 127.0.0.1:`port` (0: a free port the system picks) and hands what it accepts to
     // `server`. Everything runs on the thread that runs `context`, which must not run yet.
+    // `on_refused` is told of each request refused at its head.
     static Result<std::unique_ptr<LoopbackListener>> listen(SoupServer* server, GMainContext* context,
                                                             std::uint16_t port, const ConnectionLimits& limits,
-                                                            RefusalObserver on_refused = {});
+                                                            RequestObserver on_refused = {});
     // Call once nothing runs the context any more. Connections the server still holds stay
     // with it.
     ~LoopbackListener();
@@ -54,7 +55,7 @@ private:
     friend struct Callbacks;
 
     LoopbackListener(SoupServer* server, GMainContext* context, const ConnectionLimits& limits,
-                     RefusalObserver on_refused);
+                     RequestObserver on_refused);
 
     void accept_waiting();
     void hand_over(GSocket* client);
@@ -68,7 +69,7 @@ private:
     SoupServer* server_;
     GMainContext* context_;
     ConnectionLimits limits_;
-    RefusalObserver on_refused_;
+    RequestObserver on_refused_;
     GSocket* socket_ = nullptr;
     std::uint16_t port_ = 0;
     GSource* watch_ = nullptr;  // set while accepting

@@ -9,6 +9,7 @@
 #include "common/result/result.hpp"
 #include "shell/page_server/connection_limits.hpp"
 #include "shell/page_server/file_opener.hpp"
+#include "shell/page_server/loopback_listener.hpp"
 #include "shell/page_server/page_request.hpp"
 
 #include <cstdint>
@@ -23,14 +24,9 @@ typedef struct _GMainLoop GMainLoop;
 
 namespace zelvora {
 
-class LoopbackListener;
-
 // Tried first so the page keeps one origin, and with it its stored language choice, from run
 // to run; when another program holds it, the system picks a free port.
 inline constexpr std::uint16_t kPreferredPagePort = 41763;
-
-// Called on the server's thread after each answer: the request path and the status sent.
-using RequestObserver = std::function<void(std::string_view url_path, unsigned status)>;
 
 class LoopbackServer {
 public:

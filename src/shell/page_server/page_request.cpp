@@ -1,6 +1,7 @@
 #include "shell/page_server/page_request.hpp"
 
 #include "shell/page_server/byte_range.hpp"
+#include "shell/page_server/request_head.hpp"
 
 namespace zelvora {
 namespace {
@@ -50,7 +51,7 @@ std::optional<HttpAnswer> refuse_page_request(const PageRequest& request, std::s
     if (request.target_authority && *request.target_authority != own_host) {
         return text_answer(403, "Forbidden\n", !head);
     }
-    if (request.method != "GET" && !head) {
+    if (!is_page_method(request.method)) {
         HttpAnswer answer = text_answer(405, "Method Not Allowed\n", true);
         answer.headers.emplace_back("Allow", "GET, HEAD");
         return answer;

@@ -14,8 +14,10 @@ bool announces_no_body(std::string_view content_length) {
 
 }  // namespace
 
+bool is_page_method(std::string_view method) { return method == "GET" || method == "HEAD"; }
+
 HeadVerdict judge_request_head(const RequestHead& head) {
-    if (head.method != "GET" && head.method != "HEAD") return HeadVerdict::MethodNotAllowed;
+    if (!is_page_method(head.method)) return HeadVerdict::MethodNotAllowed;
     if (head.has_transfer_encoding) return HeadVerdict::BodyNotAccepted;
     if (head.content_length && !announces_no_body(*head.content_length)) return HeadVerdict::BodyNotAccepted;
     return HeadVerdict::Accepted;

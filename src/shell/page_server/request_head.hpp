@@ -23,6 +23,9 @@ struct RequestHead {
     bool has_transfer_encoding = false;
 };
 
+// The methods that read the page: GET and HEAD, in capitals.
+bool is_page_method(std::string_view method);
+
 HeadVerdict judge_request_head(const RequestHead& head);
 
 // The whole answer, head and body, that goes out before the connection closes: 405 (with Allow)
