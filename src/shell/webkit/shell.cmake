@@ -1,7 +1,10 @@
 # The window shell on GTK 3 and WebKitGTK: builds the windows, serves the page, puts the bridge
 # into it, runs the setup hook and the event loop.
+zelvora_module(reload_budget
+  SOURCES
+    src/shell/webkit/reload_budget.cpp)
 zelvora_module(shell
   SOURCES
     src/shell/webkit/shell.cpp
   DEPS zelvora_page_server zelvora_bridge zelvora_window zelvora_shell_interfaces zelvora_config
-       zelvora_assets)
+       zelvora_assets zelvora_reload_budget)

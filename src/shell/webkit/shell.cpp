@@ -1,6 +1,7 @@
 #include "shell/webkit/shell.hpp"
 
 #include "shell/page_server/asset_page_files.hpp"
+#include "shell/webkit/reload_budget.hpp"
 #include "shell/window/gtk_folder_picker.hpp"
 #include "shell/window/user_folders.hpp"
 #include "shell/window/window_icon.hpp"
@@ -13,19 +14,26 @@
 
 namespace zelvora {
 
+namespace {
+
+// A dead web process leaves a blank frameless window that the user cannot even close, so the
+// page is loaded again, unless it ended a few times already within a short time.
+struct CrashReloads {
+    ReloadBudget budget;
+    std::function<std::chrono::steady_clock::time_point()> clock;
+};
+
+}  // namespace
+
 struct Shell::ShellWindow {
     std::string label;
     std::string page_url;
     std::unique_ptr<GtkAppWindow> window;
     std::unique_ptr<WebBridge> bridge;
-    int reloads_after_crash = 0;
+    CrashReloads crash_reloads;
 };
 
 namespace {
-
-// A dead web process leaves a blank frameless window that the user cannot even close, so the
-// page is loaded again, a few times at most.
-constexpr int kMaxReloadsAfterCrash = 3;
 
 class FanOutEvents final : public EventSink {
 public:
@@ -85,10 +93,8 @@ gboolean no_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHi
 void cancel_download(WebKitWebContext*, WebKitDownload* download, gpointer) { webkit_download_cancel(download); }
 
 void web_process_ended(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
-    auto* window = static_cast<int*>(data);
-    if (*window >= kMaxReloadsAfterCrash) return;
-    ++*window;
-    webkit_web_view_reload(view);
+    auto* reloads = static_cast<CrashReloads*>(data);
+    if (reloads->budget.take(reloads->clock())) webkit_web_view_reload(view);
 }
 
 WebKitSettings* page_settings() {
@@ -126,9 +132,9 @@ WebKitWebContext* new_web_context(bool incognito, const Result<std::filesystem::
 }
 
 // A web view that shows only our origin and refuses new views, permissions and its context menu;
-// a crashed web process reloads the page, counted in `reloads_after_crash`.
+// a crashed web process reloads the page as `crash_reloads` allows.
 WebKitWebView* new_page_view(void* web_context, WebKitUserContentManager* content, const std::string& origin,
-                             int* reloads_after_crash) {
+                             CrashReloads* crash_reloads) {
     WebKitSettings* web_settings = page_settings();
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
                                               content, "settings", web_settings, nullptr));
@@ -139,7 +145,7 @@ WebKitWebView* new_page_view(void* web_context, WebKitUserContentManager* conten
     g_signal_connect(view, "create", G_CALLBACK(refuse_new_view), nullptr);
     g_signal_connect(view, "permission-request", G_CALLBACK(refuse_permission), nullptr);
     g_signal_connect(view, "context-menu", G_CALLBACK(no_context_menu), nullptr);
-    g_signal_connect(view, "web-process-terminated", G_CALLBACK(web_process_ended), reloads_after_crash);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(web_process_ended), crash_reloads);
     return view;
 }
 
@@ -189,6 +195,7 @@ Result<std::unique_ptr<Shell>> Shell::build(const AppContext& context, ShellHook
     shell->queue_ = std::make_unique<MainQueue>();
     shell->folder_picker_ = std::make_shared<GtkFolderPicker>(shell->queue_->poster());
     shell->exit_target_->quit = [raw = shell.get()](int code) { raw->request_exit_now(code); };
+    shell->clock_ = std::move(options.clock);
 
     std::unique_ptr<PageFiles> files = std::move(options.page_files);
     if (!files) files = std::make_unique<AssetPageFiles>(context.assets, context.config.csp);
@@ -215,8 +222,9 @@ Status<> Shell::add_window(const WindowSettings& settings, const AppContext& con
     auto entry = std::make_unique<ShellWindow>();
     entry->label = settings.label;
     entry->page_url = server_->origin() + "/" + settings.page;
+    entry->crash_reloads.clock = clock_;
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    WebKitWebView* view = new_page_view(web_context_, content, server_->origin(), &entry->reloads_after_crash);
+    WebKitWebView* view = new_page_view(web_context_, content, server_->origin(), &entry->crash_reloads);
     configure_web_view(view, settings);
     GtkWindow* window = new_window_around(view, settings, context.window_icon);
     entry->window = std::make_unique<GtkAppWindow>(window, view);

@@ -11,7 +11,9 @@
 #include "shell/window/exit_requester.hpp"
 #include "shell/window/main_queue.hpp"
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,6 +35,8 @@ struct ShellOptions {
     RequestObserver request_observer;
     // Serves the page instead of the context's asset table.
     std::unique_ptr<PageFiles> page_files;
+    // When a web process ended, for the limit on reloading its page.
+    std::function<std::chrono::steady_clock::time_point()> clock = [] { return std::chrono::steady_clock::now(); };
 };
 
 class Shell {
@@ -79,6 +83,7 @@ private:
     std::string identifier_;
     std::unique_ptr<MainQueue> queue_;
     std::shared_ptr<ExitTarget> exit_target_ = std::make_shared<ExitTarget>();
+    std::function<std::chrono::steady_clock::time_point()> clock_;
     std::unique_ptr<LoopbackServer> server_;
     void* web_context_ = nullptr;  // WebKitWebContext
     std::vector<std::unique_ptr<ShellWindow>> windows_;
