@@ -16,16 +16,18 @@ Result<BridgeMessage> parse_bridge_message(std::string_view text) {
     Json message = Json::parse(text, nullptr, false);
     if (message.is_discarded() || !message.is_object()) return fail(std::string(kMalformedBridgeMessageText));
 
+    const Json* id = member(message, "id");
     const Json* origin = member(message, "origin");
     const Json* kind = member(message, "kind");
     const Json* name = member(message, "name");
     const Json* args = member(message, "args");
-    if (origin == nullptr || !origin->is_string() || kind == nullptr || !kind->is_string() || name == nullptr ||
+    if (id == nullptr || !id->is_number_unsigned() || origin == nullptr || !origin->is_string() || kind == nullptr || !kind->is_string() || name == nullptr ||
         !name->is_string() || args == nullptr || !args->is_string()) {
         return fail(std::string(kMalformedBridgeMessageText));
     }
 
     BridgeMessage parsed;
+    parsed.id = id->get<std::uint64_t>();
     parsed.origin = origin->get<std::string>();
     parsed.name = name->get<std::string>();
     const auto& kind_text = kind->get_ref<const std::string&>();

@@ -18,6 +18,7 @@ namespace zelvora {
 
 struct BridgeMessage {
     enum class Kind { Command, ShellOperation };
+    std::uint64_t id = 0;  // the call's number, which its answer carries back
     std::string origin;  // the sending frame's origin, as the isolated bridge script read it
     Kind kind = Kind::Command;
     std::string name;
@@ -27,7 +28,7 @@ struct BridgeMessage {
 // The refusal of a message that is not the bridge script's.
 inline constexpr std::string_view kMalformedBridgeMessageText = "malformed bridge message";
 
-// {"origin": text, "kind": "invoke" | "shell", "name": text, "args": JSON text}
+// {"id": whole number, "origin": text, "kind": "invoke" | "shell", "name": text, "args": JSON text}
 Result<BridgeMessage> parse_bridge_message(std::string_view text);
 
 // {"ok": value}; `json_value` must be one JSON value.

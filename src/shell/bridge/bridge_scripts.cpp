@@ -40,6 +40,7 @@ std::string isolated_bridge_script() {
     std::string script = embedded(zelvora_isolated_bridge_begin, zelvora_isolated_bridge_end);
     fill(script, "HANDLER_NAME", js_string(kBridgeHandlerName));
     fill(script, "DELIVER_FUNCTION", js_string(kBridgeDeliverFunction));
+    fill(script, "ANSWER_FUNCTION", js_string(kBridgeAnswerFunction));
     fill(script, "HANDSHAKE", js_string(kHandshake));
     return script;
 }

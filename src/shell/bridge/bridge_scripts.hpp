@@ -16,8 +16,10 @@ namespace zelvora {
 // The names both sides agree on.
 inline constexpr std::string_view kBridgeWorldName = "zelvora-bridge";
 inline constexpr std::string_view kBridgeHandlerName = "zelvora";
-// The isolated-world function through which the native side delivers an event.
+// The isolated-world functions through which the native side delivers an event, and the answer
+// to a call: both go the same way, so they reach the page in the order they were sent.
 inline constexpr std::string_view kBridgeDeliverFunction = "__zelvoraDeliver";
+inline constexpr std::string_view kBridgeAnswerFunction = "__zelvoraAnswer";
 // A press on an element that carries this attribute itself (not on its children) moves the
 // window.
 inline constexpr std::string_view kDragRegionAttribute = "data-zelvora-drag-region";
@@ -25,7 +27,8 @@ inline constexpr std::string_view kDragRegionAttribute = "data-zelvora-drag-regi
 // The page-side script: defines window[object_name] = { invoke(command, args), listen(event,
 // handler) }. invoke's promise resolves with the JSON answer or rejects with the error text as a
 // plain string; listen's promise resolves, once the listener is registered, with a function that
-// removes it. A handler receives { event, id, payload }.
+// removes it. A handler receives { event, id, payload }, and earlierPage: true besides for an
+// event of an operation that an earlier page of the window started.
 std::string page_bridge_script(std::string_view object_name);
 
 // The isolated-world script that forwards the page's calls to the native handler.

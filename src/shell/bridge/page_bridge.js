@@ -28,7 +28,8 @@
     calls.set(id, { resolve, reject });
     port.postMessage({ id, kind, name: String(name), args: encoded });
   });
-  const deliver = (event, payloadText) => {
+  // An event of a check or an update that an earlier page of this window started says so.
+  const deliver = (event, payloadText, earlier) => {
     let payload;
     try {
       payload = JSON.parse(payloadText);
@@ -38,7 +39,7 @@
     for (const [id, listener] of listeners) {
       if (listener.event !== event) continue;
       try {
-        listener.handler({ event, id, payload });
+        listener.handler(earlier ? { event, id, payload, earlierPage: true } : { event, id, payload });
       } catch (error) {
         setTimeout(() => { throw error; });
       }
@@ -47,7 +48,7 @@
   port.onmessage = ({ data }) => {
     if (data === null || typeof data !== "object") return;
     if (typeof data.event === "string") {
-      deliver(data.event, data.payload);
+      deliver(data.event, data.payload, data.earlier === true);
       return;
     }
     const call = calls.get(data.id);

@@ -5,24 +5,86 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <initializer_list>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
 
 namespace zelvora {
+namespace {
 
+// One named text argument of a bridge function.
+struct BridgeArgument {
+    const char* name;
+    std::string value;
+};
+
+// Runs window[function](arguments...) in the bridge's isolated world, with texts that WebKit
+// turns into the script's values itself.
+void call_bridge_function(WebKitWebView* view, std::string_view function, std::initializer_list<BridgeArgument> arguments) {
+    GVariantBuilder values;
+    g_variant_builder_init(&values, G_VARIANT_TYPE("a{sv}"));
+    std::string body = "window[" + nlohmann::json(std::string(function)).dump() + "](";
+    for (const BridgeArgument& argument : arguments) {
+        g_variant_builder_add(&values, "{sv}", argument.name, g_variant_new_string(argument.value.c_str()));
+        if (body.back() != '(') body += ", ";
+        body += argument.name;
+    }
+    body += ");";
+    webkit_web_view_call_async_javascript_function(view, body.c_str(), static_cast<gssize>(body.size()),
+                                                   g_variant_builder_end(&values), std::string(kBridgeWorldName).c_str(),
+                                                   nullptr, nullptr, nullptr, nullptr);
+}
+
+// An event for the page, as queued.
+struct PageEvent {
+    std::string event;
+    std::string payload;
+};
+
+}  // namespace
+
+// What queued answers and events reach while the bridge lives; main thread only.
 struct WebBridgeCore {
     WebKitWebView* web_view = nullptr;
     ListenerRegistry listeners;
+    // Counts the pages the view has had: a new document, or the same one loaded again after its
+    // web process ended, is a new page. A call is answered only in the page that made it.
+    std::uint64_t page = 0;
+    // The calls not answered yet, by the page that made them.
+    std::map<std::uint64_t, std::size_t> unanswered;
+
+    // The page is gone: nothing of it is answered or sent events from here on.
+    void page_ended() {
+        ++page;
+        listeners.clear();
+    }
+
+    void call_made() { ++unanswered[page]; }
+
+    // While a call of an earlier page still runs, the events are its operation's (a check or an
+    // update refuses to run beside another): the page is told so, and may follow it.
+    bool earlier_page_calls_run() const { return !unanswered.empty() && unanswered.begin()->first < page; }
+
+    void deliver(const std::string& event, const std::string& payload, bool of_earlier_page) {
+        if (!listeners.has_listener(event)) return;
+        call_bridge_function(web_view, kBridgeDeliverFunction,
+                             {{"event", event}, {"payload", payload}, {"earlier", of_earlier_page ? "1" : ""}});
+    }
 
     void deliver(const std::string& event, const std::string& payload) {
-        if (!listeners.has_listener(event)) return;
-        GVariantBuilder arguments;
-        g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
-        g_variant_builder_add(&arguments, "{sv}", "event", g_variant_new_string(event.c_str()));
-        g_variant_builder_add(&arguments, "{sv}", "payload", g_variant_new_string(payload.c_str()));
-        const std::string body =
-            "window[" + nlohmann::json(std::string(kBridgeDeliverFunction)).dump() + "](event, payload);";
-        webkit_web_view_call_async_javascript_function(
-            web_view, body.c_str(), static_cast<gssize>(body.size()), g_variant_builder_end(&arguments),
-            std::string(kBridgeWorldName).c_str(), nullptr, nullptr, nullptr, nullptr);
+        deliver(event, payload, earlier_page_calls_run());
+    }
+
+    void answer(std::uint64_t call_page, std::uint64_t call, const std::string& envelope,
+                const std::optional<PageEvent>& next_page_event) {
+        if (auto it = unanswered.find(call_page); it != unanswered.end() && --it->second == 0) unanswered.erase(it);
+        if (call_page == page) {
+            call_bridge_function(web_view, kBridgeAnswerFunction, {{"call", std::to_string(call)}, {"answer", envelope}});
+        } else if (next_page_event) {
+            deliver(next_page_event->event, next_page_event->payload, true);
+        }
     }
 };
 
@@ -39,14 +101,12 @@ std::string page_text(std::string text) {
     return result;
 }
 
-// One call's answer. The WebKit objects are touched on the main thread only: each answer is a
-// job of the main queue, which also carries the events, so they keep their order.
+// One call's answer. The web view is touched on the main thread only: each answer is a job of
+// the main queue, which also carries the events, so they keep their order.
 class PageReply final : public CommandReply {
 public:
-    PageReply(MainQueue::Poster poster, WebKitScriptMessageReply* reply, JSCContext* context)
-        : poster_(std::move(poster)),
-          reply_(webkit_script_message_reply_ref(reply)),
-          context_(JSC_CONTEXT(g_object_ref(context))) {}
+    PageReply(MainQueue::Poster poster, std::weak_ptr<WebBridgeCore> core, std::uint64_t page, std::uint64_t call)
+        : poster_(std::move(poster)), core_(std::move(core)), page_(page), call_(call) {}
 
     ~PageReply() override {
         // A call the handler dropped unanswered still settles, so the page never waits forever.
@@ -59,24 +119,31 @@ public:
     void reject(std::string error_text) override {
         if (!answered_.exchange(true)) send(error_envelope(error_text));
     }
+    void set_event_for_next_page(std::string event, std::string json_payload) override {
+        const std::lock_guard lock(mutex_);
+        next_page_event_ = PageEvent{page_text(std::move(event)), page_text(std::move(json_payload))};
+    }
 
 private:
-    // A job dropped because the program is ending leaves the two references behind, rather than
-    // releasing WebKit objects on a worker thread.
     void send(std::string envelope) {
-        poster_.post([reply = reply_, context = context_, envelope = page_text(std::move(envelope))] {
-            JSCValue* value = jsc_value_new_string(context, envelope.c_str());
-            webkit_script_message_reply_return_value(reply, value);
-            g_object_unref(value);
-            webkit_script_message_reply_unref(reply);
-            g_object_unref(context);
+        std::optional<PageEvent> next_page_event;
+        {
+            const std::lock_guard lock(mutex_);
+            next_page_event = std::move(next_page_event_);
+        }
+        poster_.post([core = core_, page = page_, call = call_, envelope = page_text(std::move(envelope)),
+                      next_page_event = std::move(next_page_event)] {
+            if (auto alive = core.lock()) alive->answer(page, call, envelope, next_page_event);
         });
     }
 
     MainQueue::Poster poster_;
-    WebKitScriptMessageReply* reply_;
-    JSCContext* context_;
+    std::weak_ptr<WebBridgeCore> core_;
+    std::uint64_t page_;
+    std::uint64_t call_;
     std::atomic<bool> answered_{false};
+    std::mutex mutex_;
+    std::optional<PageEvent> next_page_event_;
 };
 
 class PageEvents final : public EventSink {
@@ -151,6 +218,8 @@ Result<std::unique_ptr<WebBridge>> WebBridge::attach(WebKitUserContentManager* c
         g_signal_connect(content, signal.c_str(), G_CALLBACK(&WebBridge::message_received), self.get());
     self->load_handler_ =
         g_signal_connect(window.web_view(), "load-changed", G_CALLBACK(&WebBridge::load_changed), self.get());
+    self->ended_handler_ = g_signal_connect(window.web_view(), "web-process-terminated",
+                                            G_CALLBACK(&WebBridge::web_process_ended), self.get());
 
     const std::string pattern = url_pattern_without_port(self->settings_.origin);
     add_user_script(content, isolated_bridge_script(), world.c_str(), pattern);
@@ -166,8 +235,10 @@ WebBridge::~WebBridge() {
     if (message_handler_ != 0 && g_signal_handler_is_connected(content_, message_handler_)) {
         g_signal_handler_disconnect(content_, message_handler_);
     }
-    if (load_handler_ != 0 && g_signal_handler_is_connected(window_->web_view(), load_handler_)) {
-        g_signal_handler_disconnect(window_->web_view(), load_handler_);
+    for (const unsigned long handler : {load_handler_, ended_handler_}) {
+        if (handler != 0 && g_signal_handler_is_connected(window_->web_view(), handler)) {
+            g_signal_handler_disconnect(window_->web_view(), handler);
+        }
     }
     g_object_unref(content_);
 }
@@ -179,21 +250,28 @@ int WebBridge::message_received(WebKitUserContentManager*, JSCValue* value, WebK
 }
 
 void WebBridge::load_changed(void*, int event, void* self) {
-    // A new document starts without listeners.
-    if (event == WEBKIT_LOAD_COMMITTED) static_cast<WebBridge*>(self)->core_->listeners.clear();
+    // A new document is a new page, without listeners.
+    if (event == WEBKIT_LOAD_COMMITTED) static_cast<WebBridge*>(self)->core_->page_ended();
+}
+
+void WebBridge::web_process_ended(void*, int, void* self) {
+    // The page died with its process; whatever is loaded next is another page.
+    static_cast<WebBridge*>(self)->core_->page_ended();
 }
 
 void WebBridge::receive(JSCValue* value, WebKitScriptMessageReply* reply) {
-    auto answer = std::make_shared<PageReply>(poster_, reply, jsc_value_get_context(value));
+    // A message that is refused here is refused in its own reply, with a text and no script
+    // value of ours; every other call is answered through the isolated script's answer function,
+    // and WebKit acknowledges its message itself.
     if (!jsc_value_is_string(value)) {
-        answer->reject(std::string(kMalformedBridgeMessageText));
+        webkit_script_message_reply_return_error_message(reply, std::string(kMalformedBridgeMessageText).c_str());
         return;
     }
     char* text = jsc_value_to_string(value);
     auto message = parse_bridge_message(text != nullptr ? text : "");
     g_free(text);
     if (!message) {
-        answer->reject(message.error());
+        webkit_script_message_reply_return_error_message(reply, page_text(message.error()).c_str());
         return;
     }
 
@@ -201,9 +279,12 @@ void WebBridge::receive(JSCValue* value, WebKitScriptMessageReply* reply) {
     // page cannot reach) and the document the view shows must both be of our origin.
     const char* shown = webkit_web_view_get_uri(window_->web_view());
     if (message->origin != settings_.origin || shown == nullptr || !is_own_url(settings_.origin, shown)) {
-        answer->reject("refused: the call does not come from the launcher's page");
+        webkit_script_message_reply_return_error_message(reply,
+                                                         "refused: the call does not come from the launcher's page");
         return;
     }
+    auto answer = std::make_shared<PageReply>(poster_, core_, core_->page, message->id);
+    core_->call_made();
 
     if (message->kind == BridgeMessage::Kind::ShellOperation) {
         run_shell_operation(*message, answer);

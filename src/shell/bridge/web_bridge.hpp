@@ -2,7 +2,9 @@
 // The native end of the page's bridge: receives the page's calls through a script message
 // handler in an isolated world, checks where they come from, runs the shell operations that
 // the page is granted, hands program commands to the command handler, and sends answers and
-// events back through the main-thread queue, in the order they were produced.
+// events back through the main-thread queue, in the order they were produced. A page that ended
+// (a new document, or its web process gone) gets nothing more: its calls' answers are dropped,
+// or turned into the event their command set for the page that came next.
 
 #include "config/app_config/app_config.hpp"
 #include "shell/bridge/bridge_protocol.hpp"
@@ -55,6 +57,7 @@ private:
     static int message_received(WebKitUserContentManager* content, JSCValue* value, WebKitScriptMessageReply* reply,
                                 void* self);
     static void load_changed(void* web_view, int event, void* self);
+    static void web_process_ended(void* web_view, int reason, void* self);
     void receive(JSCValue* value, WebKitScriptMessageReply* reply);
     void run_shell_operation(const BridgeMessage& message, const std::shared_ptr<CommandReply>& reply);
 
@@ -67,6 +70,7 @@ private:
     std::shared_ptr<EventSink> events_;
     unsigned long message_handler_ = 0;
     unsigned long load_handler_ = 0;
+    unsigned long ended_handler_ = 0;
 };
 
 }  // namespace zelvora

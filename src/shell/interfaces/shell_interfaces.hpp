@@ -46,6 +46,11 @@ public:
     virtual ~CommandReply() = default;
     virtual void resolve(std::string json_value) = 0;
     virtual void reject(std::string error_text) = 0;
+    // The event that a page which took the caller's place is sent instead of the answer, when the
+    // caller's page is gone by the time the answer is delivered (its web process ended, or it was
+    // loaded again, while the command ran). Set before the answer; without it such an answer is
+    // dropped.
+    virtual void set_event_for_next_page(std::string /*event*/, std::string /*json_payload*/) {}
 };
 
 struct CommandCall {

@@ -17,14 +17,15 @@ using Json = nlohmann::json;
 
 TEST(BridgeMessage, ReadsCommandsAndShellOperations) {
     auto command = parse_bridge_message(
-        R"({"origin":"http://127.0.0.1:5","kind":"invoke","name":"check_game","args":"{\"latest\":true}"})");
+        R"({"id":7,"origin":"http://127.0.0.1:5","kind":"invoke","name":"check_game","args":"{\"latest\":true}"})");
     ASSERT_TRUE(command) << command.error();
+    EXPECT_EQ(command->id, 7u);
     EXPECT_EQ(command->origin, "http://127.0.0.1:5");
     EXPECT_EQ(command->kind, BridgeMessage::Kind::Command);
     EXPECT_EQ(command->name, "check_game");
     EXPECT_EQ(command->args, Json({{"latest", true}}));
 
-    auto operation = parse_bridge_message(R"({"origin":"o","kind":"shell","name":"listen","args":"null"})");
+    auto operation = parse_bridge_message(R"({"id":1,"origin":"o","kind":"shell","name":"listen","args":"null"})");
     ASSERT_TRUE(operation);
     EXPECT_EQ(operation->kind, BridgeMessage::Kind::ShellOperation);
     EXPECT_TRUE(operation->args.is_null());
@@ -36,11 +37,15 @@ TEST(BridgeMessage, RefusesWhatTheBridgeScriptNeverSends) {
              "null",
              "[]",
              "{}",
-             R"({"origin":"o","kind":"invoke","name":"x"})",
-             R"({"origin":1,"kind":"invoke","name":"x","args":"{}"})",
-             R"({"origin":"o","kind":"emit","name":"x","args":"{}"})",
-             R"({"origin":"o","kind":"invoke","name":"x","args":{}})",
-             R"({"origin":"o","kind":"invoke","name":"x","args":"{"})",
+             R"({"id":1,"origin":"o","kind":"invoke","name":"x"})",
+             R"({"id":1,"origin":1,"kind":"invoke","name":"x","args":"{}"})",
+             R"({"id":1,"origin":"o","kind":"emit","name":"x","args":"{}"})",
+             R"({"id":1,"origin":"o","kind":"invoke","name":"x","args":{}})",
+             R"({"id":1,"origin":"o","kind":"invoke","name":"x","args":"{"})",
+             R"({"origin":"o","kind":"invoke","name":"x","args":"{}"})",
+             R"({"id":-1,"origin":"o","kind":"invoke","name":"x","args":"{}"})",
+             R"({"id":1.5,"origin":"o","kind":"invoke","name":"x","args":"{}"})",
+             R"({"id":"1","origin":"o","kind":"invoke","name":"x","args":"{}"})",
          }) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(parse_bridge_message(text));
@@ -118,6 +123,7 @@ TEST(BridgeScripts, NameTheAgreedObjectAttributeAndChannel) {
     EXPECT_NE(isolated.find("messageHandlers"), std::string::npos);
     EXPECT_NE(isolated.find(std::string("\"") + std::string(kBridgeHandlerName) + "\""), std::string::npos);
     EXPECT_NE(isolated.find(std::string("\"") + std::string(kBridgeDeliverFunction) + "\""), std::string::npos);
+    EXPECT_NE(isolated.find(std::string("\"") + std::string(kBridgeAnswerFunction) + "\""), std::string::npos);
     EXPECT_EQ(isolated.find("@@"), std::string::npos);
 }
 
