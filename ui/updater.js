@@ -165,6 +165,8 @@ const REFRESH_MS = 30000;
 const DASH = "—";
 // The phases the page has a text for; any other phase reads as an error.
 const PHASES = new Set(["idle", "checking", "available", "downloading", "cleaning", "ready", "launched", "cancelled", "error"]);
+// The phases of a check or an update that is still running; a record of any other phase ends one.
+const RUNNING_PHASES = new Set(["checking", "downloading", "cleaning"]);
 
 const byId = (id) => document.getElementById(id);
 const hasOwn = (object, key) => Object.prototype.hasOwnProperty.call(object, key);
@@ -220,6 +222,8 @@ let lastInstalled = false;
 let fileCommand = "";
 let stopping = false;
 let checkingLatest = false;
+// True while the page follows a check or an update that it did not start (see follow()).
+let following = false;
 
 // ---- Values from the native side ----------------------------------------------------------
 
@@ -531,8 +535,45 @@ function refresh() {
 }
 
 function onProgress(event) {
+  const payload = event && event.payload;
+  if (following || (fileCommand === "" && !busy && event && event.earlierPage === true)) {
+    follow(payload);
+    return;
+  }
   if (fileCommand === "" || stopping) return;
-  state = patchState(event && event.payload);
+  state = patchState(payload);
+  render();
+}
+
+// The records of a check or an update that an earlier page of this window started: the window
+// loaded the page again when its web process ended, and the operation ran on. While it runs no
+// command of its own, the page follows it as one of its own, under the busy guard with its stop
+// button, until the record that tells its end, which the native side sends in place of the
+// answer: the answer's own record, or the phase "cancelled" or "error" with the failure's text.
+function follow(payload) {
+  const record = patchState(payload);
+  if (RUNNING_PHASES.has(record.phase)) {
+    if (!following) {
+      following = true;
+      busy = true;
+      error = "";
+      fileCommand = record.phase === "checking" ? "check_game" : "update_game";
+    }
+    if (!stopping) state = record;
+    render();
+    return;
+  }
+  if (record.phase === "cancelled" || record.phase === "error") {
+    error = record.phase === "error" && typeof record.error === "string" ? record.error : "";
+    state = { ...state, phase: record.phase, slow: false };
+  } else {
+    error = "";
+    state = record;
+  }
+  following = false;
+  busy = false;
+  fileCommand = "";
+  stopping = false;
   render();
 }
 

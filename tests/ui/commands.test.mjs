@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 
 import {
-  answer, callsOf, commands, emit, fail, pageEnvironment, patchState, phrases, settle, view, waitForCall,
+  answer, callsOf, commands, emit, emitOfEarlierPage, fail, pageEnvironment, patchState, phrases, settle, view, waitForCall,
 } from "./support/page_harness.mjs";
 
 const env = pageEnvironment({ after, before });
@@ -403,4 +403,107 @@ describe("window and site", () => {
     assert.equal(shown.phase, en.error);
     assert.equal(shown.message, "Каталог файлів пошкоджено.");
   }));
+});
+
+// The window loads the page again when its web process ends; a check or an update that the
+// earlier page started runs on, and the new page shows it from its records to its end.
+describe("an operation that an earlier page started", () => {
+  const busyText = "Зачекайте завершення поточної операції.";
+
+  // A page that came back while an update runs: its quick check is refused as any command is.
+  async function withRefusedQuickCheck(options, body) {
+    await env.withPage(options, async (opened) => {
+      await fail(opened.page, "check_game", busyText);
+      const shown = await view(opened.page);
+      assert.equal(shown.message, en.quickUnavailable);
+      assert.equal(shown.recheck.disabled, false);
+      await body(opened);
+    });
+  }
+
+  it("is followed from its records to the record of its end, under the busy guard", () =>
+    withRefusedQuickCheck({}, async ({ page }) => {
+      await emitOfEarlierPage(page, downloading());
+      let shown = await view(page);
+      assert.equal(shown.phase, en.downloading);
+      assert.equal(shown.percentage, "25%");
+      assert.equal(shown.message, null, "the refused quick check's message leaves");
+      assert.deepEqual(shown["stop-files"], { text: en.stopUpdate, hidden: false, disabled: false });
+      for (const id of ["recheck", "folder", "play", "transfer"]) assert.equal(shown[id].disabled, true, id);
+      assert.equal(shown.source.disabled, false);
+
+      await emitOfEarlierPage(page, available({ phase: "cleaning", done_files: 4, done_bytes: 4096 }));
+      assert.equal((await view(page)).phase, en.cleaning);
+
+      await emitOfEarlierPage(page, patchState({ phase: "ready", total_files: 10, installed: true, sources: ["ZELVORA", "Mirror"] }));
+      shown = await view(page);
+      assert.equal(shown.phase, en.ready);
+      assert.equal(shown.percentage, "100%");
+      assert.equal(shown.play.disabled, false);
+      assert.equal(shown.recheck.disabled, false);
+      assert.equal(shown["stop-files"].hidden, true);
+      assert.equal(shown.message, null);
+
+      // The page runs its own commands again, and their records are its own.
+      await page.click("#recheck");
+      await waitForCall(page, "check_game");
+      assert.deepEqual((await callsOf(page, "check_game")).at(-1), { latest: false });
+      await answer(page, "check_game", patchState({ phase: "ready", total_files: 10 }));
+      assert.equal((await view(page)).phase, en.ready);
+    }));
+
+  it("can be stopped: records are dropped while the stop is pending, the end shows 'cancelled'", () =>
+    withRefusedQuickCheck({ answers: { stop_files: "manual" } }, async ({ page }) => {
+      await emitOfEarlierPage(page, patchState({ phase: "checking", files_to_check: 8, checked_files: 2 }));
+      let shown = await view(page);
+      assert.equal(shown.phase, en.checking);
+      assert.deepEqual(shown["stop-files"], { text: en.stopCheck, hidden: false, disabled: false });
+      await page.click("#stop-files");
+      await waitForCall(page, "stop_files");
+      await answer(page, "stop_files", true);
+      await emitOfEarlierPage(page, patchState({ phase: "checking", files_to_check: 8, checked_files: 6 }));
+      assert.equal((await view(page)).percentage, "25%", "the record after the stop is dropped");
+
+      await emitOfEarlierPage(page, { phase: "cancelled" });
+      shown = await view(page);
+      assert.equal(shown.phase, en.cancelled);
+      assert.equal(shown.message, null);
+      assert.equal(shown["stop-files"].hidden, true);
+      assert.equal(shown.recheck.disabled, false);
+    }));
+
+  it("a failed end shows the error phase and the failure's text, translated when it is a phrase", () =>
+    withRefusedQuickCheck({}, async ({ page }) => {
+      await emitOfEarlierPage(page, downloading({ slow: true }));
+      assert.equal((await view(page)).message, en.slow);
+      await emitOfEarlierPage(page, { phase: "error", error: "ZELVORA_CLOSE_GAME" });
+      const shown = await view(page);
+      assert.equal(shown.phase, en.error);
+      assert.equal(shown.message, en.ZELVORA_CLOSE_GAME);
+      assert.equal(shown.switch.hidden, true, "the stopped download is no longer slow");
+      assert.equal(shown.recheck.disabled, false);
+      assert.equal(shown["stop-files"].hidden, true);
+    }));
+
+  it("whose end comes before any of its records still leaves the page in that end's state", () =>
+    withRefusedQuickCheck({}, async ({ page }) => {
+      await emitOfEarlierPage(page, patchState({ phase: "available", total_files: 10, needed_files: 2, total_bytes: 2048 }));
+      const shown = await view(page);
+      assert.equal(shown.phase, en.available);
+      assert.equal(shown.transfer.disabled, false);
+      assert.equal(shown.message, null);
+      assert.equal(shown.recheck.disabled, false);
+    }));
+
+  it("is not followed while the page's own command runs: that command's records and answer decide", () =>
+    withAvailable({}, async ({ page }) => {
+      await page.click("#transfer");
+      await waitForCall(page, "update_game");
+      await emitOfEarlierPage(page, downloading());
+      await fail(page, "update_game", "Не вдалося завантажити файл.");
+      const shown = await view(page);
+      assert.equal(shown.phase, en.error);
+      assert.equal(shown.message, "Не вдалося завантажити файл.");
+      assert.equal(shown["stop-files"].hidden, true);
+    }));
 });

@@ -7,6 +7,7 @@
 #include "app/commands/immediate_commands.hpp"
 #include "app/commands/launch_game.hpp"
 #include "app/commands/launcher_commands.hpp"
+#include "app/commands/operation_end_event.hpp"
 #include "app/commands/update_game.hpp"
 
 namespace zelvora {
@@ -46,14 +47,14 @@ CommandOutcome open_site_entry(CommandContext& context, const CommandCall&, cons
 
 // ---- run as tasks
 
-CommandOutcome check_game_entry(CommandContext& context, const CommandCall&, const CommandArguments& arguments) {
+CommandOutcome check_game_entry(CommandContext& context, const CommandCall& call, const CommandArguments& arguments) {
     auto latest = arguments.read_bool("latest");
     if (!latest) return command_error(latest.error());
-    return check_game_command(context, *latest);
+    return with_end_for_next_page(*call.reply, check_game_command(context, *latest));
 }
 
-CommandOutcome update_game_entry(CommandContext& context, const CommandCall&, const CommandArguments&) {
-    return update_game_command(context);
+CommandOutcome update_game_entry(CommandContext& context, const CommandCall& call, const CommandArguments&) {
+    return with_end_for_next_page(*call.reply, update_game_command(context));
 }
 
 CommandOutcome launch_game_entry(CommandContext& context, const CommandCall&, const CommandArguments&) {

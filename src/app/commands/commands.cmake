@@ -8,6 +8,7 @@ zelvora_module(commands
     src/app/commands/command_arguments.cpp
     src/app/commands/immediate_commands.cpp
     src/app/commands/progress_events.cpp
+    src/app/commands/operation_end_event.cpp
     src/app/commands/check_game_files.cpp
     src/app/commands/check_game.cpp
     src/app/commands/update_game.cpp

@@ -38,9 +38,13 @@ public:
         ++answers;
         error = std::move(error_text);
     }
+    void set_event_for_next_page(std::string event, std::string json_payload) override {
+        next_page_event = event + " " + json_payload;
+    }
     std::atomic<int> answers{0};
     std::optional<std::string> value;
     std::optional<std::string> error;
+    std::optional<std::string> next_page_event;
 };
 
 class NoEvents final : public EventSink {
@@ -485,6 +489,34 @@ TEST_F(TaskDispatchTest, ATaskThatCannotStartOrThatThrowsStillAnswers) {
     tasks.run_all();
     EXPECT_EQ(reply->error, "command `check_game` failed unexpectedly: bad_alloc stand-in");
     EXPECT_FALSE(state.busy_flag().load());
+}
+
+// The page that replaces the caller's page while a check or an update runs learns how it ended;
+// a call refused because another operation runs, or for its arguments, did not run and tells it
+// nothing. Other commands tell it nothing either.
+TEST_F(DispatcherTest, AFileOperationThatRanLeavesItsEndForTheNextPage) {
+    auto reply = call("update_game");
+    tasks.run_all();
+    EXPECT_EQ(reply->error, "Спочатку перевірте файли.");
+    EXPECT_EQ(reply->next_page_event, R"(patch-progress {"phase":"error","error":"Спочатку перевірте файли."})");
+
+    reply = call("check_game", "{}");
+    tasks.run_all();
+    EXPECT_TRUE(reply->error);
+    EXPECT_FALSE(reply->next_page_event);
+
+    auto running = begin_operation(state);
+    ASSERT_TRUE(running.ok());
+    for (const char* command : {"check_game", "update_game"}) {
+        SCOPED_TRACE(command);
+        reply = call(command, R"({"latest":false})");
+        tasks.run_all();
+        EXPECT_EQ(reply->error, std::string(kBusyText));
+        EXPECT_FALSE(reply->next_page_event);
+    }
+    reply = call("stop_files");
+    EXPECT_EQ(reply->value, "true");
+    EXPECT_FALSE(reply->next_page_event);
 }
 
 // A task shares the context, and with it the state and the runner, until it has ended: the

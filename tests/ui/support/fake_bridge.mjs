@@ -63,9 +63,9 @@ export function installFakeBridge(config) {
       answer: (command, value) => take(command).settle({ ok: value }),
       fail: (command, text) => take(command).settle({ error: text }),
       listeners: (event) => listeners.filter((listener) => listener.event === event).length,
-      emit: (event, payload) => {
+      emit: (event, payload, extra = {}) => {
         for (const listener of [...listeners]) {
-          if (listener.event === event) listener.handler({ event, id: listener.id, payload: copy(payload) });
+          if (listener.event === event) listener.handler({ event, id: listener.id, payload: copy(payload), ...extra });
         }
       },
     },

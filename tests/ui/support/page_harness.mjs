@@ -176,6 +176,11 @@ export async function emit(page, payload) {
   await page.evaluate((record) => window.__fakeBridge.emit("patch-progress", record), payload);
   await settle(page);
 }
+// A record of a check or an update that an earlier page of the window started.
+export async function emitOfEarlierPage(page, payload) {
+  await page.evaluate((record) => window.__fakeBridge.emit("patch-progress", record, { earlierPage: true }), payload);
+  await settle(page);
+}
 // Lets the page's pending promise reactions run: one task later (a message, which fake timers
 // leave alone).
 export const settle = (page) => page.evaluate(() => new Promise((resolve) => {
