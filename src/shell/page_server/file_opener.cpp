@@ -36,6 +36,7 @@ FileOpener::~FileOpener() {
         stopping_ = true;
     }
     wake_.notify_one();
+    files_->stop_opening();
     thread_.join();
     jobs_.clear();
     g_main_context_unref(context_);

@@ -25,9 +25,9 @@ public:
 
     // `context` is the main context that results go back to (null: the global default).
     FileOpener(std::unique_ptr<PageFiles> files, GMainContext* context);
-    // Call on the context's thread, or once nothing runs the context any more. Waits for the
-    // file being opened, if any; files still waiting and results not yet handed back are
-    // dropped, their `done` never called.
+    // Call on the context's thread, or once nothing runs the context any more. Tells the files
+    // to stop opening and waits for the file being opened, if any; files still waiting and
+    // results not yet handed back are dropped, their `done` never called.
     ~FileOpener();
     FileOpener(const FileOpener&) = delete;
     FileOpener& operator=(const FileOpener&) = delete;

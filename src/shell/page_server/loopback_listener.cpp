@@ -10,6 +10,13 @@ namespace zelvora {
 
 namespace {
 
+// Connections accepted in one turn of the server's main loop at most. One that is answered at
+// once (a refused head, a request for another host, a line the server cannot read) is gone
+// again before the next accept, so the number held never reaches its limit; without this bound
+// clients that keep the queue filled would keep the loop here, and the answers being written,
+// the files coming back and the deadlines would all wait until they stopped.
+constexpr int kAcceptsPerTurn = 16;
+
 void drop_source(GSource*& source) {
     if (source == nullptr) return;
     g_source_destroy(source);
@@ -138,7 +145,12 @@ LoopbackListener::~LoopbackListener() {
 }
 
 void LoopbackListener::accept_waiting() {
-    while (connections_.size() < limits_.max_connections) {
+    for (int accepted = 0; accepted < kAcceptsPerTurn; ++accepted) {
+        if (connections_.size() >= limits_.max_connections) {
+            // Full: the rest wait in the queue until a connection closes.
+            pause_accepting(false);
+            return;
+        }
         GError* error = nullptr;
         GSocket* client = g_socket_accept(socket_, nullptr, &error);
         if (client == nullptr) {
@@ -150,8 +162,8 @@ void LoopbackListener::accept_waiting() {
         hand_over(client);
         g_object_unref(client);
     }
-    // Full: the rest wait in the queue until a connection closes.
-    pause_accepting(false);
+    // More may be waiting: the watch stays ready, and the loop comes back here once the other
+    // sources have had their turn.
 }
 
 void LoopbackListener::hand_over(GSocket* client) {

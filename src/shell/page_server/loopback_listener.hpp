@@ -4,7 +4,8 @@
 // descriptors), listens with a short queue, and never times out a request that does not arrive.
 //
 // Here a failed accept pauses accepting until one of our connections closes (or a short retry
-// pause passes), no more than a bounded number of connections are held at once, and a
+// pause passes), no more than a bounded number of connections are held at once, a turn of the
+// thread's main loop accepts a bounded number before the loop's other work has its turn, and a
 // connection whose request has not arrived whole in time is shut down. Accepted connections
 // are handed to the HTTP server, which reads and answers them; a request whose head names
 // another method or announces a body is answered here and its connection closed before the

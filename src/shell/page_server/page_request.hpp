@@ -27,6 +27,10 @@ public:
     virtual ~PageFiles() = default;
     // `url_path` is the request's path as sent (still percent-encoded, no query).
     virtual std::optional<ServedFile> open(std::string_view url_path) = 0;
+    // Called once when the server goes, from the thread that drops it, while an open may be
+    // under way: the server no longer serves, and waits for that open to return. An open that
+    // can end early may; whatever it returns is dropped.
+    virtual void stop_opening() {}
 };
 
 struct PageRequest {

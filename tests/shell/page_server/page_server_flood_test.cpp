@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -241,6 +242,73 @@ TEST(PageServerFlood, ARequestTrickledAByteAtATimeIsClosedAtTheLimit) {
     EXPECT_LT(std::chrono::steady_clock::now() - begin, 20s);
 }
 
+// Senders, each on a thread of its own, that repeat what they send while the flood runs: until
+// it is stopped or dropped, or its time is up.
+class Flood {
+public:
+    // Runs on each sender's thread with the sender's index; returns once the flood has ended.
+    using Sender = std::function<void(std::size_t index, const Flood& flood)>;
+
+    Flood(std::size_t senders, std::chrono::steady_clock::duration lasting, const Sender& send)
+        : end_(std::chrono::steady_clock::now() + lasting) {
+        for (std::size_t i = 0; i < senders; ++i) threads_.emplace_back([this, i, send] { send(i, *this); });
+    }
+    ~Flood() { stop(); }
+    Flood(const Flood&) = delete;
+    Flood& operator=(const Flood&) = delete;
+
+    bool running() const { return !stopped_ && std::chrono::steady_clock::now() < end_; }
+
+    void stop() {
+        stopped_ = true;
+        for (std::thread& thread : threads_) {
+            if (thread.joinable()) thread.join();
+        }
+    }
+
+private:
+    const std::chrono::steady_clock::time_point end_;
+    std::atomic<bool> stopped_{false};
+    std::vector<std::thread> threads_;
+};
+
+// How the page's own requests fared while a flood ran.
+struct PageRequestsMeanwhile {
+    int asked = 0;
+    int answered = 0;  // with 200
+    std::chrono::steady_clock::duration slowest{};
+    std::size_t heap_peak = 0;
+};
+
+// Asks for the page on a connection of its own every 100 ms for `span`, as the window's own
+// requests come while a flood runs.
+PageRequestsMeanwhile ask_for_the_page_during(std::uint16_t port, std::chrono::steady_clock::duration span) {
+    PageRequestsMeanwhile seen;
+    seen.heap_peak = heap_in_use();
+    const auto end = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < end) {
+        const auto asked = std::chrono::steady_clock::now();
+        const int status = status_of_new_request(port);
+        seen.slowest = std::max(seen.slowest, std::chrono::steady_clock::now() - asked);
+        ++seen.asked;
+        if (status == 200) ++seen.answered;
+        seen.heap_peak = std::max(seen.heap_peak, heap_in_use());
+        std::this_thread::sleep_for(100ms);
+    }
+    return seen;
+}
+
+long long milliseconds(std::chrono::steady_clock::duration span) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(span).count();
+}
+
+// The page's requests during a flood: each answered, and within the limit.
+void expect_every_page_request_answered_in_time(const PageRequestsMeanwhile& seen) {
+    EXPECT_GT(seen.asked, 0);
+    EXPECT_EQ(seen.answered, seen.asked);
+    EXPECT_LT(seen.slowest, 2s) << "slowest page request: " << milliseconds(seen.slowest) << " ms";
+}
+
 // Senders that announce an endless body and write it as fast as they can, each starting again
 // whenever its connection is closed: any web page in a browser can send such a request to the
 // page's port. No body is read, so the flood costs the server no memory, and the page's own
@@ -253,7 +321,7 @@ TEST(PageServerFlood, ABodyFloodCostsNoMemoryAndKeepsNoRequestWaiting) {
 
     const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
     const std::string endless = "Content-Length: 100000000000\r\n\r\n";
-    const std::string heads[] = {
+    const std::vector<std::string> heads = {
         "POST / HTTP/1.1\r\n" + host + endless,
         "GET /index.html HTTP/1.1\r\n" + host + endless,
         "POST /index.html HTTP/1.1\r\n" + host + endless,
@@ -261,44 +329,97 @@ TEST(PageServerFlood, ABodyFloodCostsNoMemoryAndKeepsNoRequestWaiting) {
     };
     const std::vector<char> zeros(std::size_t{1} << 20);
     const std::size_t heap = heap_in_use();
-    std::atomic<bool> stop{false};
     std::atomic<long> heads_sent{0};
-    std::vector<std::thread> senders;
-    for (const std::string& head : heads) {
-        senders.emplace_back([&, head] {
-            while (!stop) {
-                // Short write limits, so the sender notices the end of the flood.
-                UniqueFd client = connect_to(port, 1s);
-                if (!client.valid() || !send_text(client, head)) continue;
-                ++heads_sent;
-                while (!stop && ::send(client.get(), zeros.data(), zeros.size(), MSG_NOSIGNAL) > 0) {}
-            }
-        });
-    }
+    Flood flood(heads.size(), 60s, [&](std::size_t index, const Flood& flood) {
+        while (flood.running()) {
+            // Short write limits, so the sender notices the end of the flood.
+            UniqueFd client = connect_to(port, 1s);
+            if (!client.valid() || !send_text(client, heads[index])) continue;
+            ++heads_sent;
+            while (flood.running() && ::send(client.get(), zeros.data(), zeros.size(), MSG_NOSIGNAL) > 0) {}
+        }
+    });
     ASSERT_TRUE(eventually([&] { return heads_sent >= 8; }));
 
-    std::size_t peak = heap_in_use();
-    int answered_during = 0;
-    std::chrono::steady_clock::duration slowest{};
-    const auto flood_end = std::chrono::steady_clock::now() + 3s;
-    while (std::chrono::steady_clock::now() < flood_end) {
-        const auto asked = std::chrono::steady_clock::now();
-        const int status = status_of_new_request(port);
-        slowest = std::max(slowest, std::chrono::steady_clock::now() - asked);
-        EXPECT_EQ(status, 200);
-        if (status == 200) ++answered_during;
-        peak = std::max(peak, heap_in_use());
-        std::this_thread::sleep_for(100ms);
-    }
-    stop = true;
-    for (std::thread& sender : senders) sender.join();
-    peak = std::max(peak, heap_in_use());
+    PageRequestsMeanwhile seen = ask_for_the_page_during(port, 3s);
+    flood.stop();
+    seen.heap_peak = std::max(seen.heap_peak, heap_in_use());
 
-    EXPECT_GT(answered_during, 0);
-    EXPECT_LT(slowest, 2s) << std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count() << " ms";
+    expect_every_page_request_answered_in_time(seen);
     constexpr std::size_t kRoom = 64 * 1024 * 1024;
-    EXPECT_LT(peak, heap + kRoom) << peak - heap << " bytes more on the heap at the peak";
+    EXPECT_LT(seen.heap_peak, heap + kRoom) << seen.heap_peak - heap << " bytes more on the heap at the peak";
     EXPECT_EQ(status_of_new_request(port), 200);
+}
+
+// Reads what comes back until the server closes the connection.
+std::string read_to_close(const UniqueFd& client) {
+    std::string reply;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::recv(client.get(), buffer, sizeof buffer, 0)) > 0) reply.append(buffer, got);
+    return reply;
+}
+
+// Many senders that each connect, send a head the server answers at once, read to the close and
+// start again, as fast as they can: every connection is gone as soon as it is accepted, so the
+// number held never reaches its limit while the queue of waiting ones never runs dry. The
+// server still gives the page's own requests their turn, and every sender gets its answer.
+TEST(PageServerFlood, AStreamOfHeadsAnsweredAtOnceKeepsNoRequestWaiting) {
+    struct Case {
+        const char* name;
+        std::string head;  // with "{host}" for the server's own host
+        int status;
+    };
+    const Case cases[] = {
+        {"a GET that announces a body", "GET / HTTP/1.1\r\nHost: {host}\r\nContent-Length: 5\r\n\r\n", 413},
+        {"a GET for another host", "GET / HTTP/1.1\r\nHost: elsewhere.example\r\n\r\n", 403},
+        {"a line of garbage", "no request at all\r\n\r\n", 400},
+        {"a POST with a body", "POST / HTTP/1.1\r\nHost: {host}\r\nContent-Length: 5\r\n\r\nhello", 405},
+    };
+    // Enough senders that the server, which does more per connection than each of them, always
+    // finds another one waiting; the flood lasts well past the limit on a page request's wait,
+    // so a server that serves nothing else meanwhile is far over that limit.
+    constexpr std::size_t kSenders = 32;
+    constexpr auto kSpan = 6s;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto started = LoopbackServer::start(std::make_unique<OnePageFiles>(), 0);
+        ASSERT_TRUE(started) << started.error();
+        const std::uint16_t port = (*started)->port();
+        ASSERT_EQ(status_of_new_request(port), 200);  // whatever the first answer sets up once
+        std::string head = c.head;
+        if (const std::size_t at = head.find("{host}"); at != std::string::npos) {
+            head.replace(at, 6, "127.0.0.1:" + std::to_string(port));
+        }
+        const std::size_t descriptors = open_descriptors();
+        const std::size_t heap = heap_in_use();
+
+        std::atomic<long> answered_as_expected{0};
+        std::atomic<long> answered_otherwise{0};
+        Flood flood(kSenders, kSpan, [&](std::size_t, const Flood& flood) {
+            while (flood.running()) {
+                UniqueFd client = connect_to(port, kClientLimit);
+                if (!client.valid() || !send_text(client, head)) {
+                    ++answered_otherwise;
+                    continue;
+                }
+                ++(status_code_of(read_to_close(client)) == c.status ? answered_as_expected : answered_otherwise);
+            }
+        });
+        ASSERT_TRUE(eventually([&] { return answered_as_expected >= static_cast<long>(kSenders); }));
+
+        PageRequestsMeanwhile seen = ask_for_the_page_during(port, kSpan);
+        flood.stop();
+        seen.heap_peak = std::max(seen.heap_peak, heap_in_use());
+
+        expect_every_page_request_answered_in_time(seen);
+        EXPECT_EQ(answered_otherwise, 0) << answered_as_expected << " answered as expected";
+        constexpr std::size_t kRoom = 16 * 1024 * 1024;
+        EXPECT_LT(seen.heap_peak, heap + kRoom) << seen.heap_peak - heap << " bytes more on the heap at the peak";
+        EXPECT_TRUE(eventually([&] { return open_descriptors() <= descriptors; }))
+            << open_descriptors() << " descriptors (" << descriptors << " before)";
+        EXPECT_EQ(status_of_new_request(port), 200);
+    }
 }
 
 // Each refused head gets its answer and its connection closed, whatever follows it.

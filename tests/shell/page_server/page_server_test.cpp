@@ -343,6 +343,10 @@ public:
                           std::nullopt};
     }
 
+    // The server's drop waits for the open under way, and calls this first, once it serves no
+    // more: the gate opens at the point where a late file must find nothing to answer.
+    void stop_opening() override { gate_->release(); }
+
 private:
     std::shared_ptr<Gate> gate_;
 };
@@ -412,7 +416,7 @@ TEST(LoopbackServerFiles, ClientThatHangsUpWhileItsFileIsOpenedIsDropped) {
 }
 
 // A server that goes while a file is being opened answers nothing more and touches nothing of
-// itself afterwards.
+// itself afterwards: the file comes back once the server has stopped serving.
 TEST(LoopbackServerFiles, ServerDroppedWhileAFileIsOpenedLeavesQuietly) {
     auto gate = std::make_shared<Gate>();
     std::atomic<int> answers{0};
@@ -427,21 +431,8 @@ TEST(LoopbackServerFiles, ServerDroppedWhileAFileIsOpenedLeavesQuietly) {
         status = raw_status(
             port, "GET /slow HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n");
     });
-    // Serve until the file is being opened, then let it finish while the server goes.
-    while (true) {
-        {
-            std::lock_guard lock(gate->mutex);
-            if (gate->entered) break;
-        }
-        g_main_context_iteration(nullptr, FALSE);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    std::thread releaser([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        gate->release();
-    });
-    server.reset();
-    releaser.join();
+    gate->wait_entered();
+    server.reset();  // lets the file go through `stop_opening`, once it no longer serves
     while (g_main_context_iteration(nullptr, FALSE)) {}
     client.join();
     EXPECT_EQ(status, 0);  // the connection closed without an answer
