@@ -27,3 +27,11 @@ add_test(NAME page_end_to_end
           $<TARGET_FILE:zelvora-launcher-e2e> $<TARGET_FILE:demo_site> ${CMAKE_SOURCE_DIR}/ui
           ${CMAKE_SOURCE_DIR}/tests/e2e/real_page/observer.js ${CMAKE_BINARY_DIR}/page-e2e-screenshots)
 set_tests_properties(page_end_to_end PROPERTIES TIMEOUT ${ZELVORA_END_TO_END_TIMEOUT} RUN_SERIAL TRUE)
+
+# The web process killed under the real page, during an update and then again and again.
+add_test(NAME web_process_end_to_end
+  COMMAND ${ZELVORA_WITH_DISPLAY} --screen 1280x1024x24
+          ${CMAKE_SOURCE_DIR}/tests/e2e/run_web_process_e2e.sh
+          $<TARGET_FILE:zelvora-launcher-e2e> $<TARGET_FILE:demo_site> ${CMAKE_SOURCE_DIR}/ui
+          ${CMAKE_SOURCE_DIR}/tests/e2e/real_page/observer.js ${CMAKE_BINARY_DIR}/web-process-e2e-screenshots)
+set_tests_properties(web_process_end_to_end PROPERTIES TIMEOUT ${ZELVORA_END_TO_END_TIMEOUT} RUN_SERIAL TRUE)

@@ -10,6 +10,8 @@
 // "e2e_mark" prints "E2E-MARK " and its "text" argument;
 // "e2e_events" emits {count} events "e2e-event" from a worker thread, then answers with count.
 // "e2e_damage" {path} overwrites the start of that file.
+// The shell's clock, which only the reloads after a web process ended read, runs ten minutes a
+// reading.
 // Every answer of the page server is printed as "E2E-REQUEST PATH STATUS".
 
 #include "app/entry/run_app.hpp"
@@ -19,9 +21,12 @@
 
 #include <glib.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <thread>
 
 namespace zelvora {
@@ -154,5 +159,10 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     };
     options.extra_commands = zelvora::test_command;
+    // The ends of the web process that a test provokes lie minutes apart on the shell's clock:
+    // each reading is ten minutes after the one before, so every end loads the page again.
+    options.shell.clock = [readings = std::make_shared<std::atomic<int>>(0)] {
+        return std::chrono::steady_clock::time_point{} + std::chrono::minutes(10) * ++*readings;
+    };
     return zelvora::run_app_with(std::move(options));
 }

@@ -22,6 +22,7 @@ title='ZELVORA · Corvel x1'
 
 . "$(dirname "$0")/e2e_common.sh"
 . "$(dirname "$0")/drag_window.sh"
+. "$(dirname "$0")/page_driver.sh"
 begin_e2e page-e2e
 rm -rf "$shots"
 mkdir -p "$shots"
@@ -31,11 +32,7 @@ use_home "$work/home"
 export LANGUAGE=en_US LANG=C.UTF-8
 game_folder=$XDG_DATA_HOME/com.zelvora.updater/game
 
-# The page folder: the real files, the observer's script tag added to the markup.
-mkdir -p "$work/page"
-cp "$page_source/updater.js" "$page_source/updater.css" "$work/page/"
-cp "$observer" "$work/page/e2e.js"
-sed 's#</body>#  <script type="module" src="e2e.js"></script>\n</body>#' "$page_source/index.html" >"$work/page/index.html"
+prepare_observed_page "$page_source" "$observer" "$work/page"
 
 # The stand-in game: where it was started, then alive for a while so it counts as running.
 write_stand_in_game "$work/l2.exe" 30
@@ -83,53 +80,6 @@ shows_page_colour_or_page() {  # SCREENSHOT
   [ $((count * 4)) -lt "$total" ] && return 0
   echo "       $1: $colour on $count of $total pixels"
   return 1
-}
-
-# The page's reports since the last step began, one JSON state a line.
-reports_from=0
-states() { tail -n +"$((reports_from + 1))" "$out" | sed -n 's/^E2E-MARK //p'; }
-begin_step() { reports_from=$(wc -l <"$out"); }
-
-# Waits until a state reported since the step began satisfies CONDITION (a JavaScript
-# expression over the state `s`) and keeps it in $state; fails after SECONDS (default 90: a
-# busy machine is slow).
-state=
-wait_state() {  # DESCRIPTION CONDITION [SECONDS]
-  local description=$1 condition=$2 seconds=${3:-90}
-  # Bounded by the clock, not by a number of polls: each poll starts node, which a busy machine
-  # makes slow.
-  local deadline=$((SECONDS + seconds))
-  while ((SECONDS < deadline)); do
-    local found
-    if found=$(states | node -e '
-      const condition = new Function("s", `return (${process.argv[1]});`);
-      const lines = require("fs").readFileSync(0, "utf8").split("\n").filter(Boolean);
-      const found = lines.map((line) => JSON.parse(line)).find((s) => { try { return condition(s); } catch { return false; } });
-      if (!found) process.exit(1);
-      process.stdout.write(JSON.stringify(found));' "$condition"); then
-      state=$found
-      ok "$description"
-      return 0
-    fi
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.2
-  done
-  not_ok "$description"
-  echo "       last state: $(states | tail -n1)"
-  return 1
-}
-field() { node -e 'const s = JSON.parse(process.argv[1]); process.stdout.write(String(new Function("s", `return (${process.argv[2]});`)(s)));' "$state" "$1"; }
-
-screenshot() { import -window "$window" "$shots/$1" 2>/dev/null || not_ok "screenshot $1"; }
-
-# Clicks a control at the centre the page reported for it (the window is unscaled: CSS pixels
-# are device pixels).
-click() {  # CONTROL_ID
-  local x y
-  x=$(field "s.controls['$1'].x") && y=$(field "s.controls['$1'].y") || return 1
-  read -r wx wy < <(window_origin "$window")
-  begin_step
-  xdotool mousemove $((wx + x)) $((wy + y)) click 1
 }
 
 # ---- First start: no game yet.

@@ -21,8 +21,8 @@ Result<BridgeMessage> parse_bridge_message(std::string_view text) {
     const Json* kind = member(message, "kind");
     const Json* name = member(message, "name");
     const Json* args = member(message, "args");
-    if (id == nullptr || !id->is_number_unsigned() || origin == nullptr || !origin->is_string() || kind == nullptr || !kind->is_string() || name == nullptr ||
-        !name->is_string() || args == nullptr || !args->is_string()) {
+    if (id == nullptr || !id->is_number_unsigned() || origin == nullptr || !origin->is_string() || kind == nullptr ||
+        !kind->is_string() || name == nullptr || !name->is_string() || args == nullptr || !args->is_string()) {
         return fail(std::string(kMalformedBridgeMessageText));
     }
 

@@ -19,7 +19,7 @@ namespace zelvora {
 struct BridgeMessage {
     enum class Kind { Command, ShellOperation };
     std::uint64_t id = 0;  // the call's number, which its answer carries back
-    std::string origin;  // the sending frame's origin, as the isolated bridge script read it
+    std::string origin;    // the sending frame's origin, as the isolated bridge script read it
     Kind kind = Kind::Command;
     std::string name;
     nlohmann::json args;  // null when the page sent none

@@ -22,7 +22,8 @@ struct BridgeArgument {
 
 // Runs window[function](arguments...) in the bridge's isolated world, with texts that WebKit
 // turns into the script's values itself.
-void call_bridge_function(WebKitWebView* view, std::string_view function, std::initializer_list<BridgeArgument> arguments) {
+void call_bridge_function(WebKitWebView* view, std::string_view function,
+                          std::initializer_list<BridgeArgument> arguments) {
     GVariantBuilder values;
     g_variant_builder_init(&values, G_VARIANT_TYPE("a{sv}"));
     std::string body = "window[" + nlohmann::json(std::string(function)).dump() + "](";
@@ -32,9 +33,9 @@ void call_bridge_function(WebKitWebView* view, std::string_view function, std::i
         body += argument.name;
     }
     body += ");";
-    webkit_web_view_call_async_javascript_function(view, body.c_str(), static_cast<gssize>(body.size()),
-                                                   g_variant_builder_end(&values), std::string(kBridgeWorldName).c_str(),
-                                                   nullptr, nullptr, nullptr, nullptr);
+    webkit_web_view_call_async_javascript_function(
+        view, body.c_str(), static_cast<gssize>(body.size()), g_variant_builder_end(&values),
+        std::string(kBridgeWorldName).c_str(), nullptr, nullptr, nullptr, nullptr);
 }
 
 // An event for the page, as queued.
@@ -81,7 +82,8 @@ struct WebBridgeCore {
                 const std::optional<PageEvent>& next_page_event) {
         if (auto it = unanswered.find(call_page); it != unanswered.end() && --it->second == 0) unanswered.erase(it);
         if (call_page == page) {
-            call_bridge_function(web_view, kBridgeAnswerFunction, {{"call", std::to_string(call)}, {"answer", envelope}});
+            call_bridge_function(web_view, kBridgeAnswerFunction,
+                                 {{"call", std::to_string(call)}, {"answer", envelope}});
         } else if (next_page_event) {
             deliver(next_page_event->event, next_page_event->payload, true);
         }

@@ -12,8 +12,8 @@ namespace zelvora {
 class ReloadBudget {
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
-    static constexpr std::size_t kReloads = 3;                 // at most this many reloads...
-    static constexpr std::chrono::seconds kWindow{60};         // ...within this long
+    static constexpr std::size_t kReloads = 3;          // at most this many reloads...
+    static constexpr std::chrono::seconds kWindow{60};  // ...within this long
 
     // Whether the page may be loaded again for a web process that ended at `now`; a reload that
     // is allowed is counted.

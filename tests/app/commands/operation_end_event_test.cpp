@@ -19,7 +19,8 @@ TEST(OperationEndRecord, IsTheAnswerOrThePhaseAndTextOfTheFailure) {
     EXPECT_EQ(operation_end_record(command_error("Couldn't \"connect\"")),
               R"({"phase":"error","error":"Couldn't \"connect\""})");
     // A file name that is not UTF-8 in an OS error still makes a record the page can read.
-    EXPECT_EQ(operation_end_record(command_error("bad \xff name")), "{\"phase\":\"error\",\"error\":\"bad \xef\xbf\xbd name\"}");
+    EXPECT_EQ(operation_end_record(command_error("bad \xff name")),
+              "{\"phase\":\"error\",\"error\":\"bad \xef\xbf\xbd name\"}");
 }
 
 }  // namespace

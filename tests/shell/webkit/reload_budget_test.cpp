@@ -21,12 +21,17 @@ TEST(ReloadBudget, ReloadsEndsFarApartAndGivesUpOnEndsCloseTogether) {
     const std::vector<Case> cases = {
         {"three ends at once all reload", {0s, 1s, 2s}, {true, true, true}},
         {"a fourth end close to three more does not", {0s, 1s, 2s, 3s}, {true, true, true, false}},
-        {"ends minutes apart always reload", {0s, 300s, 600s, 900s, 1200s, 1500s}, {true, true, true, true, true, true}},
-        {"once the first end is a minute old, one more reloads", {0s, 10s, 20s, 30s, 60s, 61s},
+        {"ends minutes apart always reload",
+         {0s, 300s, 600s, 900s, 1200s, 1500s},
+         {true, true, true, true, true, true}},
+        {"once the first end is a minute old, one more reloads",
+         {0s, 10s, 20s, 30s, 60s, 61s},
          {true, true, true, false, true, false}},
-        {"refused ends do not count against later ones", {0s, 1s, 2s, 3s, 4s, 5s, 62s, 63s, 64s, 65s},
+        {"refused ends do not count against later ones",
+         {0s, 1s, 2s, 3s, 4s, 5s, 62s, 63s, 64s, 65s},
          {true, true, true, false, false, false, true, true, true, false}},
-        {"a quiet minute gives the whole budget back", {0s, 1s, 2s, 200s, 201s, 202s, 203s},
+        {"a quiet minute gives the whole budget back",
+         {0s, 1s, 2s, 200s, 201s, 202s, 203s},
          {true, true, true, true, true, true, false}},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# End-to-end test of a web process that ends under the page: the real page in the real program
+# (the test launcher) against the local demo site, under Xvfb. The web process is killed while
+# an update downloads: the window loads the page again, the new page shows the update running on
+# and its end, "Verify files" then works, and the client is whole. Then it is killed four more
+# times, minutes apart on the shell's clock (the test launcher's runs ten minutes a reading), and
+# the window has its page each time.
+#
+#   run_web_process_e2e.sh E2E_LAUNCHER DEMO_SITE PAGE_SOURCE OBSERVER SCREENSHOT_FOLDER
+set -uo pipefail
+
+e2e_launcher=$1
+demo_site=$2
+page_source=$3
+observer=$4
+shots=$5
+title='ZELVORA · Corvel x1'
+
+. "$(dirname "$0")/e2e_common.sh"
+. "$(dirname "$0")/drag_window.sh"
+. "$(dirname "$0")/page_driver.sh"
+begin_e2e web-process-e2e
+rm -rf "$shots"
+mkdir -p "$shots"
+
+use_home "$work/home"
+export LANGUAGE=en_US LANG=C.UTF-8
+game_folder=$XDG_DATA_HOME/com.zelvora.updater/game
+prepare_observed_page "$page_source" "$observer" "$work/page"
+write_stand_in_game "$work/l2.exe" 30
+
+# Objects are held back so the update runs for many seconds.
+. "$(dirname "$0")/demo_site_start.sh"
+start_demo_site "$demo_site" "$work" --game "$work/l2.exe" --object-delay-ms 300
+
+out=$work/launcher.out
+: >"$out"
+"$e2e_launcher" "$work/page" "$(free_port)" "https://127.0.0.1:$site_port" "$work/pki/ca.pem" \
+  >"$out" 2>>"$work/launcher.err" &
+pid=$!
+pids+=("$pid")
+if ! window=$(wait_window "$pid" 60); then
+  echo "FAIL - the window appears"
+  cat "$work/launcher.err"
+  exit 1
+fi
+
+# The launcher's web process: a process below the launcher named WebKitWebProcess.
+web_process() {
+  local children parent=$1 child
+  for child in $(ps -o pid= --ppid "$parent" 2>/dev/null); do
+    if [ "$(cat "/proc/$child/comm" 2>/dev/null)" = WebKitWebProces ]; then echo "$child"; return 0; fi
+    web_process "$child" && return 0
+  done
+  return 1
+}
+
+# Kills the web process and waits until it is gone, so the next reports are the new page's.
+end_web_process() {  # DESCRIPTION
+  local web
+  if ! web=$(web_process "$pid"); then
+    not_ok "$1: the launcher has a web process"
+    return 1
+  fi
+  begin_step
+  kill -KILL "$web"
+  for _ in $(seq 600); do kill -0 "$web" 2>/dev/null || break; sleep 0.1; done
+  check "$1: the web process ended" bash -c "! kill -0 $web 2>/dev/null"
+}
+
+echo "# an update, and its web process killed under it"
+wait_state "start-up ends with the game not installed" \
+  's.controls.recheck.disabled === false && s.controls.play.disabled'
+click recheck
+wait_state "the full check finds the client to download" \
+  "s.controls.transfer.disabled === false && Number(s.needed) > 0"
+click transfer
+wait_state "the update shows its progress" \
+  "s.phase === 'Downloading files' && s.percentage !== '0%' && parseInt(s.percentage) < 50"
+screenshot 01-downloading.png
+
+end_web_process "during the update"
+wait_state "the page that came back shows the update running on, under the busy guard" \
+  "s.phase === 'Downloading files' && s.controls['stop-files'].hidden === false && s.controls.recheck.disabled" 120
+screenshot 02-back-downloading.png
+wait_state "then its end: ready to play" \
+  "s.phase === 'Ready to play' && s.percentage === '100%' && s.controls.play.disabled === false && s.controls.recheck.disabled === false" 240
+screenshot 03-back-ready.png
+
+echo "# Verify files after the update that outlived its page"
+click recheck
+wait_state "the full check answers: the client is whole" \
+  "s.phase === 'Ready to play' && s.needed === '0' && s.controls.recheck.disabled === false && s.message === null" 120
+screenshot 04-verified.png
+check "the launcher lives" kill -0 "$pid"
+check "the client is in the game folder" test -f "$game_folder/system/l2.exe"
+
+echo "# four more ends, minutes apart"
+for round in 1 2 3 4; do
+  end_web_process "end $round" || break
+  wait_state "end $round: the window has its page again, and it answers" \
+    "s.phase === 'Ready to play' && s.controls.play.disabled === false" 120 || break
+done
+screenshot 05-after-four-ends.png
+check "the launcher lives" kill -0 "$pid"
+
+click close
+wait_exit "$pid"
+check "the close button ends the program with exit code 0" test "$exit_code" = 0
+if grep -q -i -E 'pas panic|trace/breakpoint|segmentation' "$work/launcher.err"; then
+  not_ok "the launcher reports no crash"
+fi
+
+echo "screenshots in $shots"
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed"
+  echo "--- launcher stderr"
+  tail -n 40 "$work/launcher.err"
+  exit 1
+fi
+echo "all checks passed"
