@@ -1,9 +1,9 @@
 #pragma once
 // What killed runs left behind: each download, group of small files, settings copy and service
 // file is written through a temporary file beside its target, and a process that dies keeps
-// none of them from staying on disk. The next run removes them from the folders it writes into
-// before it fetches anything, under the update lock, so no other launcher's file can be among
-// them.
+// none of them from staying on disk. The next run removes them from every folder that runs write
+// into before it fetches anything, under the update lock, so no other launcher's file can be
+// among them.
 
 #include "engine/records/check_result.hpp"
 #include "platform/files/file_faults.hpp"
