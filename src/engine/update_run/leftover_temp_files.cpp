@@ -15,10 +15,11 @@
 namespace zelvora {
 namespace {
 
-// Folders on the way to a catalogue folder whose descriptors are kept for the next folder;
-// deeper ones are opened for their own turn only, so a catalogue of deep paths holds few
-// descriptors at a time.
+// How many of the folders on the way to the folder reached last keep their descriptors for the
+// next one: the deepest ones, which the next folder in order mostly shares. A catalogue of deep
+// paths then holds few descriptors at a time.
 constexpr std::size_t kKeptLevels = 8;
+static_assert(kKeptLevels >= 1, "the folder reached last is the one to sweep");
 
 // The folder part of a relative path ("" for the root).
 std::string_view parent_of(std::string_view relative) {
@@ -26,8 +27,8 @@ std::string_view parent_of(std::string_view relative) {
     return slash == std::string_view::npos ? std::string_view() : relative.substr(0, slash);
 }
 
-// The folders a run may have written into, each once, in order, so that a folder comes right
-// after the folders it shares its start with: the root (journal, cache, settings copies),
+// The folders a run may have written into, each once and sorted, so that folders sharing their
+// first components come one after another: the root (journal, cache, settings copies),
 // "system" when the settings may be migrated, and the folder of every file of the catalogue and
 // of every needed item (a temporary file is always made beside its target). Views into `check`.
 std::vector<std::string_view> folders_to_sweep(const CheckResult& check) {
@@ -45,8 +46,21 @@ std::vector<std::string_view> folders_to_sweep(const CheckResult& check) {
     return folders;
 }
 
+// The components of a relative folder path, none for the root.
+std::vector<std::string_view> pieces_of(std::string_view relative) {
+    std::vector<std::string_view> pieces;
+    for (std::size_t start = 0; !relative.empty();) {
+        const std::size_t slash = relative.find('/', start);
+        pieces.push_back(relative.substr(start, slash - start));
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+    }
+    return pieces;
+}
+
 // Reaches folders below the game folder one folder at a time through descriptors that never
-// follow a link, starting each from the deepest folder it shares with the one reached before.
+// follow a link, each from the deepest folder it shares with the one reached before when that
+// one's descriptor is still kept, from the game folder otherwise.
 class FolderWalk {
 public:
     FolderWalk(UniqueFd root, const FileFaults* faults) : root_(std::move(root)), faults_(faults) {}
@@ -54,47 +68,34 @@ public:
     // A descriptor of the folder `relative` ("" for the root), good until the next call; none
     // when it is missing, is not a folder, is reached only through a link or cannot be opened.
     std::optional<int> reach(std::string_view relative) {
-        deeper_.reset();
-        std::vector<std::string_view> pieces;
-        for (std::size_t start = 0; !relative.empty();) {
-            const std::size_t slash = relative.find('/', start);
-            pieces.push_back(relative.substr(start, slash - start));
-            if (slash == std::string_view::npos) break;
-            start = slash + 1;
-        }
+        const std::vector<std::string_view> pieces = pieces_of(relative);
         std::size_t shared = 0;
-        while (shared < kept_.size() && shared < pieces.size() && kept_[shared].name == pieces[shared]) ++shared;
-        kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(shared), kept_.end());
+        while (shared < path_.size() && shared < pieces.size() && path_[shared].name == pieces[shared]) ++shared;
+        path_.erase(path_.begin() + static_cast<std::ptrdiff_t>(shared), path_.end());
+        if (!path_.empty() && !path_.back().fd.valid()) path_.clear();
 
-        int at = kept_.empty() ? root_.get() : kept_.back().fd.get();
-        for (std::size_t index = shared; index < pieces.size(); ++index) {
+        for (std::size_t index = path_.size(); index < pieces.size(); ++index) {
             const std::string piece(pieces[index]);
             // ".." would leave the game folder; the catalogue never names it, the walk never takes it.
             if (piece == "..") return std::nullopt;
             if (faults_ && faults_->inject(FileOp::Metadata, piece) != 0) return std::nullopt;
-            auto next = open_folder_at(at, piece);
+            auto next = open_folder_at(path_.empty() ? root_.get() : path_.back().fd.get(), piece);
             if (!next) return std::nullopt;
-            if (kept_.size() == index && kept_.size() < kKeptLevels) {
-                kept_.push_back(Level{pieces[index], std::move(*next)});
-                at = kept_.back().fd.get();
-            } else {
-                deeper_ = std::move(*next);
-                at = deeper_.get();
-            }
+            path_.push_back(Level{pieces[index], std::move(*next)});
+            if (path_.size() > kKeptLevels) path_[path_.size() - 1 - kKeptLevels].fd.reset();
         }
-        return at;
+        return path_.empty() ? root_.get() : path_.back().fd.get();
     }
 
 private:
     struct Level {
         std::string_view name;
-        UniqueFd fd;
+        UniqueFd fd;  // kept for the deepest kKeptLevels only
     };
 
     UniqueFd root_;
     const FileFaults* faults_;
-    std::vector<Level> kept_;  // the folders from the root down, as far as the last walk kept them
-    UniqueFd deeper_;          // the folder reached last, when it lies below the kept ones
+    std::vector<Level> path_;  // the folders from the game folder down to the one reached last
 };
 
 }  // namespace

@@ -259,7 +259,8 @@ TEST_F(UpdateLeftovers, SweepReachesCatalogueFoldersOnlyThroughFolders) {
                                          ".tmpFFFFFF",
                                          deep + "/.tmpGGGGGG",
                                          deep + "/12/.tmpHHHHHH",
-                                         deep + "/13/14/.tmpIIIIII"};
+                                         deep + "/13/14/.tmpIIIIII",
+                                         "1/2/side/.tmpJJJJJJ"};
     for (const std::string& name : swept) write_file(at(name), "left by a killed run");
     CheckResult result;
     result.folder = folder();
@@ -267,7 +268,7 @@ TEST_F(UpdateLeftovers, SweepReachesCatalogueFoldersOnlyThroughFolders) {
          {std::string("data/file/a.bin"), std::string("data/linked/a.bin"), std::string("data/missing/a.bin"),
           std::string("data/present/a.bin"), std::string("data/present/b.bin"), std::string("data/present/deeper/a.bin"),
           std::string("via/x/a.bin"), std::string("zz/a.bin"), deep + "/a.bin", deep + "/12/a.bin",
-          deep + "/linked/x/a.bin", deep + "/13/14/a.bin"}) {
+          deep + "/linked/x/a.bin", deep + "/13/14/a.bin", std::string("1/2/side/a.bin")}) {
         result.manifest.files.push_back(Entry{path, 1, std::string(64, 'a')});
     }
 
