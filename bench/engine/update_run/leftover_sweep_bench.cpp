@@ -35,7 +35,9 @@ struct Layout {
 
 Layout wide() {
     Layout layout{"wide", {}, 50};
-    for (int i = 0; i < kFolders; ++i) layout.folders.push_back("data/g" + std::to_string(i % 40) + "/f" + std::to_string(i));
+    for (int i = 0; i < kFolders; ++i) {
+        layout.folders.push_back("data/g" + std::to_string(i % 40) + "/f" + std::to_string(i));
+    }
     return layout;
 }
 

@@ -249,7 +249,8 @@ TEST_F(UpdateLeftovers, SweepReachesCatalogueFoldersOnlyThroughFolders) {
     fs::create_directory_symlink(outside, at("data/linked"));
     fs::create_directory_symlink(outside, at("via"));
     write_file(at("data/file"), "a file where the catalogue has a folder");
-    // Deeper than the walk keeps descriptors for, with a link down there too.
+    // Deeper than the folders whose descriptors the walk keeps, with a link down there too, and a
+    // folder that branches off near the top after it.
     const std::string deep = "1/2/3/4/5/6/7/8/9/10/11";
     fs::create_directories(at(deep));
     fs::create_directory_symlink(outside, at(deep + "/linked"));
@@ -264,13 +265,13 @@ TEST_F(UpdateLeftovers, SweepReachesCatalogueFoldersOnlyThroughFolders) {
     for (const std::string& name : swept) write_file(at(name), "left by a killed run");
     CheckResult result;
     result.folder = folder();
-    for (const std::string& path :
-         {std::string("data/file/a.bin"), std::string("data/linked/a.bin"), std::string("data/missing/a.bin"),
-          std::string("data/present/a.bin"), std::string("data/present/b.bin"), std::string("data/present/deeper/a.bin"),
-          std::string("via/x/a.bin"), std::string("zz/a.bin"), deep + "/a.bin", deep + "/12/a.bin",
-          deep + "/linked/x/a.bin", deep + "/13/14/a.bin", std::string("1/2/side/a.bin")}) {
-        result.manifest.files.push_back(Entry{path, 1, std::string(64, 'a')});
+    std::vector<std::string> catalogue{"data/file/a.bin",    "data/linked/a.bin",  "data/missing/a.bin",
+                                       "data/present/a.bin", "data/present/b.bin", "data/present/deeper/a.bin",
+                                       "via/x/a.bin",        "zz/a.bin",           "1/2/side/a.bin"};
+    for (const char* below : {"/a.bin", "/12/a.bin", "/linked/x/a.bin", "/13/14/a.bin"}) {
+        catalogue.push_back(deep + below);
     }
+    for (const std::string& path : catalogue) result.manifest.files.push_back(Entry{path, 1, std::string(64, 'a')});
 
     remove_leftover_temp_files(result);
     for (const std::string& name : swept) EXPECT_FALSE(exists_no_follow(at(name))) << name;
