@@ -1,9 +1,9 @@
 #pragma once
 // What killed runs left behind: each download, group of small files, settings copy and service
 // file is written through a temporary file beside its target, and a process that dies keeps
-// none of them from staying on disk. The next run removes them from the folders it writes into
-// before it fetches anything, under the update lock, so no other launcher's file can be among
-// them.
+// none of them from staying on disk. The next run removes them from every folder that runs write
+// into before it fetches anything, under the update lock, so no other launcher's file can be
+// among them.
 
 #include "engine/records/check_result.hpp"
 #include "platform/files/file_faults.hpp"
@@ -11,10 +11,12 @@
 namespace zelvora {
 
 // Removes the regular files named like our temporary files (".tmp" and six characters of their
-// alphabet) from the game folder's root (journal, cache), from "system" when the run migrates
-// settings, and from the folder of every needed item. A folder that is missing, or reached only
-// through a link, is passed over; so is every file that cannot be removed: a leftover costs
-// room, never the run.
+// alphabet) from the game folder's root (journal, cache), from "system" when the run may migrate
+// settings, and from the folder of every file of the catalogue and every needed item: a killed
+// run may have written in a folder where this run has nothing left to fetch. Each folder is
+// listed once, whatever number of files it holds; nothing else below the game folder is read.
+// A folder that is missing, or reached only through a link, is passed over; so is every file
+// that cannot be removed: a leftover costs room, never the run.
 void remove_leftover_temp_files(const CheckResult& check, const FileFaults* faults = nullptr);
 
 }  // namespace zelvora

@@ -216,6 +216,70 @@ TEST_F(UpdateLeftovers, SweepNeverGoesThroughALink) {
     EXPECT_FALSE(exists_no_follow(at("data/.tmpBBBBBB")));
 }
 
+// A killed run may have been writing a file that is in place by now, so the next run has nothing
+// to fetch in its folder: what it left goes all the same, from every folder of the catalogue.
+// A folder that cannot be reached is passed over, and the run goes on.
+TEST_F(UpdateLeftovers, LeftoversGoFromFoldersWithNothingToFetch) {
+    const ClientFile exe = launch_file();
+    const ClientFile large{"data/l/0.bin", "fetched whole by an earlier run"};
+    const ClientFile unreachable{"data/u/0.bin", "in place"};
+    const ClientFile small{"data/s/0.bin", "older"};
+    install({exe, large, unreachable, small}, kOlderVersion);
+    publish({exe, large, unreachable, {small.path, "newer"}}, 1, kNewerClient);
+    const std::vector<std::string> left_by_kills{"data/l/.tmpPb158H", "system/.tmpAbCd12", "data/s/.tmpZZZZZZ"};
+    for (const std::string& name : left_by_kills) write_file(at(name), "half a file");
+    write_file(at("data/u/.tmpAAAAAA"), "half a file");
+    faults.fail(FileOp::Metadata, "u", EIO);
+    const CheckResult result = check();
+    ASSERT_EQ(needed_paths(result), std::set<std::string>{small.path});
+
+    auto updated = run(result);
+    ASSERT_TRUE(updated) << updated.error();
+    for (const std::string& name : left_by_kills) EXPECT_FALSE(exists_no_follow(at(name))) << name;
+    EXPECT_EQ(read_file(at("data/u/.tmpAAAAAA")), "half a file");
+}
+
+// Every folder of the catalogue is reached from the game folder one folder at a time: a link in
+// place of a folder, or of one above it, leads nowhere, and a folder that is missing or is a
+// file is passed over quietly, without keeping the folders after it from being swept.
+TEST_F(UpdateLeftovers, SweepReachesCatalogueFoldersOnlyThroughFolders) {
+    const fs::path outside = scratch / "outside";
+    for (const char* name : {".tmpAAAAAA", "x/.tmpBBBBBB"}) write_file(outside / name, "not the game's");
+    fs::create_directories(at("data"));
+    fs::create_directory_symlink(outside, at("data/linked"));
+    fs::create_directory_symlink(outside, at("via"));
+    write_file(at("data/file"), "a file where the catalogue has a folder");
+    // Deeper than the folders whose descriptors the walk keeps, with a link down there too, and a
+    // folder that branches off near the top after it.
+    const std::string deep = "1/2/3/4/5/6/7/8/9/10/11";
+    fs::create_directories(at(deep));
+    fs::create_directory_symlink(outside, at(deep + "/linked"));
+    const std::vector<std::string> swept{"data/present/.tmpCCCCCC",
+                                         "data/present/deeper/.tmpDDDDDD",
+                                         "zz/.tmpEEEEEE",
+                                         ".tmpFFFFFF",
+                                         deep + "/.tmpGGGGGG",
+                                         deep + "/12/.tmpHHHHHH",
+                                         deep + "/13/14/.tmpIIIIII",
+                                         "1/2/side/.tmpJJJJJJ"};
+    for (const std::string& name : swept) write_file(at(name), "left by a killed run");
+    CheckResult result;
+    result.folder = folder();
+    std::vector<std::string> catalogue{"data/file/a.bin",    "data/linked/a.bin",  "data/missing/a.bin",
+                                       "data/present/a.bin", "data/present/b.bin", "data/present/deeper/a.bin",
+                                       "via/x/a.bin",        "zz/a.bin",           "1/2/side/a.bin"};
+    for (const char* below : {"/a.bin", "/12/a.bin", "/linked/x/a.bin", "/13/14/a.bin"}) {
+        catalogue.push_back(deep + below);
+    }
+    for (const std::string& path : catalogue) result.manifest.files.push_back(Entry{path, 1, std::string(64, 'a')});
+
+    remove_leftover_temp_files(result);
+    for (const std::string& name : swept) EXPECT_FALSE(exists_no_follow(at(name))) << name;
+    for (const char* name : {".tmpAAAAAA", "x/.tmpBBBBBB"}) EXPECT_EQ(read_file(outside / name), "not the game's");
+    EXPECT_EQ(read_file(at("data/file")), "a file where the catalogue has a folder");
+    EXPECT_FALSE(exists_no_follow(at("data/missing")));
+}
+
 // A run that ends before it may change anything (here: the catalogue moved on) sweeps nothing
 // and leaves the cache as it was.
 TEST_F(UpdateLeftovers, RunThatChangesNothingLeavesEverything) {
