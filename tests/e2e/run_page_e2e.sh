@@ -105,6 +105,18 @@ wait_state "the full check finds the client to download" \
   "s.controls.transfer.disabled === false && s.controls.transfer.text === 'Download client' && Number(s.needed) > 0"
 screenshot 02-download-needed.png
 
+echo "# first download: the client's own settings name its language"
+# An empty folder has no settings file, so the check counted the client as Russian. The demo
+# client's settings file, installed first, names Ukrainian: the update stops before it installs
+# a file of the language it no longer has, and the next check reads that file.
+click transfer
+wait_state "the first download stops at the client's own language" \
+  "s.message === 'Мову гри змінено. Перевірте файли ще раз.' && s.controls.recheck.disabled === false" 120
+screenshot 02-language-found.png
+click recheck
+wait_state "the check after it finds the rest of the client" \
+  "s.controls.transfer.disabled === false && Number(s.needed) > 0"
+
 echo "# update, stopped in the middle"
 click transfer
 wait_state "the update shows its progress" \
@@ -126,6 +138,8 @@ wait_state "the update ends ready to play" \
   "s.phase === 'Ready to play' && s.percentage === '100%' && s.controls.play.disabled === false" 180
 screenshot 06-ready.png
 check "the client is in the game folder" test -f "$game_folder/system/l2.exe"
+check "its language file is the Ukrainian variant" \
+  cmp -s "$game_folder/system/sysstring-e.dat" "$game_folder/system/dat/uk/sysstring-e.dat"
 
 echo "# the background video keeps playing past its end"
 # By now it has played well past its length: it went back from its end to its start and its

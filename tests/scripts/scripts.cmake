@@ -1,2 +1,5 @@
 # The shell helpers of scripts/.
 add_test(NAME running_from COMMAND ${CMAKE_SOURCE_DIR}/tests/scripts/running_from_test.sh)
+# scripts/run refusing a second start while the demo runs, in a scratch tree with stand-ins for
+# the build (nothing real is built).
+add_test(NAME demo_start COMMAND ${CMAKE_SOURCE_DIR}/tests/scripts/demo_start_test.sh)

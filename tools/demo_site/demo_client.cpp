@@ -33,7 +33,7 @@ struct DemoFile {
 std::vector<DemoFile> demo_files() {
     std::vector<DemoFile> files = {
         {std::string(kLaunchFilePath), pseudo_random_bytes(2 << 20, 1)},
-        {"system/L2Client.ini", "[Language]\r\nLanguage=uk\r\n"},
+        {"system/L2Client.ini", "[client]\r\nlanguage=uk\r\n"},
         {"system/Option.ini", "[Video]\r\nGamePlayViewportX=1024\r\nGamePlayViewportY=768\r\n"},
         {"system/dat/ru/sysstring-e.dat", pseudo_random_bytes(300'000, 2)},
         {"system/dat/en/sysstring-e.dat", pseudo_random_bytes(300'000, 3)},

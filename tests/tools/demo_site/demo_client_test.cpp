@@ -1,12 +1,31 @@
 #include "demo_site/demo_client.hpp"
 
+#include "engine/catalogue/manifest_fetch.hpp"
 #include "engine/catalogue/manifest_validation.hpp"
+#include "engine/check/folder_check.hpp"
+#include "engine/client_files/client_language.hpp"
 #include "engine/hashing/sha256.hpp"
+#include "engine/update_run/download.hpp"
+#include "engine/update_run/update_run.hpp"
+#include "platform/files/file_test_support.hpp"
+#include "support/file_contents.hpp"
+#include "support/https_test_server.hpp"
+#include "support/recording_progress_sink.hpp"
+#include "support/test_server_site.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <string>
 
 namespace zelvora {
 namespace {
+
+using test_support::HttpsTestServer;
+using test_support::ScriptedReply;
 
 // The demo site must publish a catalogue the launcher accepts, and objects that match it.
 TEST(DemoClient, CatalogueIsValidAndObjectsMatchTheirDigests) {
@@ -22,6 +41,63 @@ TEST(DemoClient, CatalogueIsValidAndObjectsMatchTheirDigests) {
         EXPECT_EQ(object->second.size(), entry.size);
         EXPECT_EQ(sha256_hex(object->second), entry.sha256);
     }
+}
+
+// The language code of the catalogue's "system/dat/<code>/sysstring-e.dat" with this digest;
+// "none" when no variant has it.
+std::string sysstring_variant_with(const demo::DemoClient& client, const std::string& digest) {
+    const nlohmann::json catalogue = nlohmann::json::parse(client.catalogue_json);
+    for (const auto& file : catalogue.at("files")) {
+        const std::string path = file.at("path");
+        for (std::string_view code : LANGUAGES) {
+            if (path == "system/dat/" + std::string(code) + "/sysstring-e.dat" && file.at("sha256") == digest) {
+                return std::string(code);
+            }
+        }
+    }
+    return "none";
+}
+
+// The demo client as a player gets it: the real checks and updates of an empty folder against a
+// server that publishes it the way the demo site does. Its settings file names Ukrainian in the
+// form the launcher reads, so the live "system/sysstring-e.dat" ends up the Ukrainian variant.
+// An empty folder has no settings file yet, so the first check counts the client as Russian;
+// once the first update has installed the settings file it stops before installing a variant
+// for that language, and the next check and update install the Ukrainian one.
+TEST(DemoClient, DownloadedClientHoldsTheVariantOfItsSettingsLanguage) {
+    HttpsTestServer server;
+    const demo::DemoClient client = demo::make_demo_client(server.url("/mirror/"));
+    server.route("/updater/manifest.json", ScriptedReply::text(200, client.catalogue_json));
+    for (const auto& [digest, content] : client.objects) {
+        server.route("/updater/objects/" + digest, ScriptedReply::text(200, content));
+        server.route("/mirror/objects/" + digest, ScriptedReply::text(200, content));
+    }
+    testing::ScratchFolder scratch;
+    const std::filesystem::path folder = scratch / "game";
+    std::filesystem::create_directories(folder);
+    const SiteSettings site = test_support::test_server_site(server);
+    testing::RecordingProgressSink progress;
+    std::atomic<std::uint64_t> selected_source{0};
+    UpdateEnvironment environment;
+    environment.site = site;
+    // A full check, then the update of what it found; the update's failure as the page's text.
+    auto check_and_update = [&]() -> std::string {
+        auto manifest = fetch_manifest(false, site);
+        if (!manifest) return "catalogue: " + manifest.error();
+        auto check = full_check(folder, std::move(manifest).value(), {}, progress);
+        if (!check) return "check: " + check.error();
+        auto updated = run_update(*check, selected_source, {}, progress, environment);
+        return updated ? "done" : page_text(updated.error());
+    };
+
+    EXPECT_EQ(check_and_update(), kLanguageChangedText);
+    EXPECT_EQ(check_and_update(), "done");
+
+    auto language = detect_client_language(folder);
+    ASSERT_TRUE(language) << language.error();
+    EXPECT_EQ(std::string(LANGUAGES.at(*language)), "uk");
+    const std::string live = testing::read_file(folder / "system/sysstring-e.dat");
+    EXPECT_EQ(sysstring_variant_with(client, sha256_hex(live)), "uk");
 }
 
 }  // namespace
