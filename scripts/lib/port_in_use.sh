@@ -5,18 +5,13 @@
 # The kernel's socket tables are read instead of connecting: whatever holds the port sees
 # nothing, and a listener that never accepts cannot stall the look.
 port_in_use() {
-  local hex table address state
+  local hex
   hex=$(printf '%04X' "$1")
-  for table in /proc/net/tcp /proc/net/tcp6; do
-    [ -r "$table" ] || continue
-    # Lines: "sl local_address rem_address st ...", addresses as HEX:PORT, LISTEN is state 0A.
-    while read -r _ address _ state _; do
-      [ "$state" = 0A ] && [ "${address##*:}" = "$hex" ] || continue
-      case ${address%:*} in
-        0100007F | 00000000 | 00000000000000000000000000000000 | 0000000000000000FFFF00000100007F | \
-          0000000000000000FFFF000000000000) return 0 ;;
-      esac
-    done <"$table"
-  done
-  return 1
+  # Lines: "sl local_address rem_address st ...", addresses as HEX:PORT, LISTEN is state 0A. One
+  # awk over both tables: a machine with tens of thousands of connections lists them all here.
+  cat /proc/net/tcp /proc/net/tcp6 2>/dev/null | awk -v port="$hex" '
+    $4 == "0A" && split($2, local, ":") == 2 && local[2] == port &&
+      (local[1] == "0100007F" || local[1] == "00000000" || local[1] == "00000000000000000000000000000000" ||
+       local[1] == "0000000000000000FFFF00000100007F" || local[1] == "0000000000000000FFFF000000000000") { found = 1 }
+    END { exit found ? 0 : 1 }'
 }
