@@ -437,12 +437,18 @@ async function act(command, args = {}, after = (answer) => { state = patchState(
       state = { ...state, phase: cancelled ? "cancelled" : "error", slow: false };
     }
   } finally {
-    busy = false;
-    fileCommand = "";
-    stopping = false;
-    checkingLatest = false;
-    render();
+    endCommand();
   }
+}
+
+// A command of the page's own, or one it followed, has ended: the controls are the player's again.
+function endCommand() {
+  busy = false;
+  fileCommand = "";
+  stopping = false;
+  checkingLatest = false;
+  following = false;
+  render();
 }
 
 function check(latest = false) {
@@ -570,11 +576,7 @@ function follow(payload) {
     error = "";
     state = record;
   }
-  following = false;
-  busy = false;
-  fileCommand = "";
-  stopping = false;
-  render();
+  endCommand();
 }
 
 // ---- Background video ----------------------------------------------------------------------

@@ -106,16 +106,7 @@ wait_state "the full check finds the client to download" \
 screenshot 02-download-needed.png
 
 echo "# first download: the client's own settings name its language"
-# An empty folder has no settings file, so the check counted the client as Russian. The demo
-# client's settings file, installed first, names Ukrainian: the update stops before it installs
-# a file of the language it no longer has, and the next check reads that file.
-click transfer
-wait_state "the first download stops at the client's own language" \
-  "s.message === 'Мову гри змінено. Перевірте файли ще раз.' && s.controls.recheck.disabled === false" 120
-screenshot 02-language-found.png
-click recheck
-wait_state "the check after it finds the rest of the client" \
-  "s.controls.transfer.disabled === false && Number(s.needed) > 0"
+download_until_the_language_stop 02-language-found.png
 
 echo "# update, stopped in the middle"
 click transfer

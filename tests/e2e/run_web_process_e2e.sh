@@ -74,14 +74,7 @@ wait_state "start-up ends with the game not installed" \
 click recheck
 wait_state "the full check finds the client to download" \
   "s.controls.transfer.disabled === false && Number(s.needed) > 0"
-# The demo client's settings file, installed first, names Ukrainian where the check of the empty
-# folder counted Russian: the first download stops there, and the next check plans the rest.
-click transfer
-wait_state "the first download stops at the client's own language" \
-  "s.message === 'Мову гри змінено. Перевірте файли ще раз.' && s.controls.recheck.disabled === false" 120
-click recheck
-wait_state "the check after it finds the rest of the client" \
-  "s.controls.transfer.disabled === false && Number(s.needed) > 0"
+download_until_the_language_stop
 click transfer
 wait_state "the update shows its progress" \
   "s.phase === 'Downloading files' && s.percentage !== '0%' && parseInt(s.percentage) < 50"
