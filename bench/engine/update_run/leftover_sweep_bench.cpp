@@ -7,9 +7,12 @@
 // the last line is the summary. `bench_leftover_sweep FOLDER` builds the game folders there.
 
 #include "engine/update_run/leftover_temp_files.hpp"
+#include "platform/files/temp_file_mark.hpp"
+#include "platform/files/unique_fd.hpp"
 #include "support/median.hpp"
 
 #include <dirent.h>
+#include <fcntl.h>
 
 #include <chrono>
 #include <cstdio>
@@ -65,7 +68,13 @@ zelvora::CheckResult build_folder(const fs::path& game, const Layout& layout) {
 
 void leave_leftovers(const fs::path& game, const Layout& layout) {
     for (const std::string& folder : layout.folders) {
-        for (const char* name : kLeftovers) std::ofstream(game / folder / name).put('x');
+        for (const char* name : kLeftovers) {
+            const fs::path path = game / folder / name;
+            std::ofstream(path).put('x');
+            // As a killed run leaves them: marked as ours.
+            zelvora::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+            if (!fd || !zelvora::mark_temp_file(fd.get())) std::fprintf(stderr, "cannot mark %s\n", path.c_str());
+        }
     }
 }
 

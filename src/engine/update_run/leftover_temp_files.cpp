@@ -105,7 +105,7 @@ void remove_leftover_temp_files(const CheckResult& check, const FileFaults* faul
     if (!root || !root->valid()) return;
     FolderWalk walk(std::move(*root), faults);
     for (std::string_view folder : folders_to_sweep(check)) {
-        if (auto reached = walk.reach(folder)) (void)remove_leftover_temp_files(*reached);
+        if (auto reached = walk.reach(folder)) (void)remove_marked_temp_files(*reached);
     }
 }
 

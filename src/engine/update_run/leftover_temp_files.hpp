@@ -10,8 +10,9 @@
 
 namespace zelvora {
 
-// Removes the regular files named like our temporary files (".tmp" and six characters of their
-// alphabet) from the game folder's root (journal, cache), from "system" when the run may migrate
+// Removes our temporary files (named ".tmp" and six characters of their alphabet, and carrying
+// our mark: a game folder may be anybody's home folder, where other programs make files of that
+// shape) from the game folder's root (journal, cache), from "system" when the run may migrate
 // settings, and from the folder of every file of the catalogue and every needed item: a killed
 // run may have written in a folder where this run has nothing left to fetch. Each folder is
 // listed once, whatever number of files it holds; nothing else below the game folder is read.

@@ -10,6 +10,7 @@ zelvora_module(platform
     src/platform/files/open_beneath.cpp
     src/platform/files/hide_file.cpp
     src/platform/files/lock_file.cpp
+    src/platform/files/temp_file_mark.cpp
     src/platform/files/temp_file.cpp
     src/platform/files/fd_byte_source.cpp
   DEPS zelvora_result zelvora_json

@@ -2,6 +2,7 @@
 
 #include "platform/files/dos_attributes.hpp"
 #include "platform/files/file_access.hpp"
+#include "platform/files/temp_file_mark.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -66,17 +67,13 @@ Status<IoError> rename_no_replace(int from_dir, const char* from, int to_dir, co
     return done;
 }
 
-}  // namespace
+// What tells a leftover from another program's file of the same name shape.
+enum class LeftoverProof {
+    Name,  // the prefix carries the product's word
+    Mark,  // the file carries our mark
+};
 
-bool is_temp_file_name(std::string_view name, std::string_view prefix) {
-    if (name.size() != prefix.size() + kNameRandomCharacters || !name.starts_with(prefix)) return false;
-    for (char c : name.substr(prefix.size())) {
-        if (kNameCharacters.find(c) == std::string_view::npos) return false;
-    }
-    return true;
-}
-
-Result<std::size_t, IoError> remove_leftover_temp_files(int folder_fd, std::string_view prefix) {
+Result<std::size_t, IoError> remove_temp_files(int folder_fd, std::string_view prefix, LeftoverProof proof) {
     // "." below the descriptor is the folder itself, opened for reading this time.
     int listing = ::openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0) return fail(IoError::from_errno(errno));
@@ -92,11 +89,30 @@ Result<std::size_t, IoError> remove_leftover_temp_files(int folder_fd, std::stri
         if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) continue;
         struct stat info {};
         if (::fstatat(listing, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
+        if (proof == LeftoverProof::Mark && !has_temp_file_mark_at(listing, entry->d_name)) continue;
         // Swapped for a folder meanwhile: unlinkat refuses it. Swapped for a link: the link goes,
         // never its target.
         if (::unlinkat(listing, entry->d_name, 0) == 0) ++removed;
     }
     return removed;
+}
+
+}  // namespace
+
+bool is_temp_file_name(std::string_view name, std::string_view prefix) {
+    if (name.size() != prefix.size() + kNameRandomCharacters || !name.starts_with(prefix)) return false;
+    for (char c : name.substr(prefix.size())) {
+        if (kNameCharacters.find(c) == std::string_view::npos) return false;
+    }
+    return true;
+}
+
+Result<std::size_t, IoError> remove_leftover_temp_files(int folder_fd, std::string_view prefix) {
+    return remove_temp_files(folder_fd, prefix, LeftoverProof::Name);
+}
+
+Result<std::size_t, IoError> remove_marked_temp_files(int folder_fd) {
+    return remove_temp_files(folder_fd, kTempNamePrefix, LeftoverProof::Mark);
 }
 
 Result<TempFile, IoError> TempFile::create_beside(const AnchoredPath& beside, mode_t mode, std::string_view prefix) {
@@ -112,7 +128,12 @@ Result<TempFile, IoError> TempFile::create_beside(const AnchoredPath& beside, mo
         if (!name) return fail(std::move(name).error());
         // The kernel applies the umask (and a default ACL) to `mode`, as for any new file.
         int fd = ::openat(folder->get(), name->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd >= 0) return TempFile(std::move(*folder), std::move(*name), UniqueFd(fd), beside.faults());
+        if (fd >= 0) {
+            // Without the mark (a file system that keeps none) the file works all the same; only
+            // a leftover of it would stay.
+            (void)mark_temp_file(fd);
+            return TempFile(std::move(*folder), std::move(*name), UniqueFd(fd), beside.faults());
+        }
         if (errno != EEXIST) return fail(IoError::from_errno(errno));
     }
     return fail(IoError::from_errno(EEXIST));
@@ -148,6 +169,7 @@ Status<IoError> TempFile::sync() {
 }
 
 UniqueFd TempFile::disown() && {
+    clear_temp_file_mark(fd_.get());
     folder_.reset();
     return std::move(fd_);
 }
@@ -159,6 +181,7 @@ Result<UniqueFd, IoError> TempFile::persist(const AnchoredPath& target, MoveMode
     if (!to_dir) return fail(std::move(to_dir).error());
     auto normal = clear_dos_attributes(self.fd_.get());
     if (!normal) return fail(std::move(normal).error());
+    clear_temp_file_mark(self.fd_.get());
     const char* to = target.leaf().c_str();
     if (mode == MoveMode::Replace) {
         // rename replaces a link at the target itself, never what it points to.

@@ -1,6 +1,7 @@
 #pragma once
 // A named temporary file (a prefix, ".tmp" unless the caller names another, and six random
-// characters) beside its target, deleted when dropped unless it was moved into place.
+// characters) beside its target, deleted when dropped unless it was moved into place. It carries
+// our mark (temp_file_mark.hpp) until it is moved into place or disowned.
 
 #include "common/result/result.hpp"
 #include "platform/files/anchored_path.hpp"
@@ -29,12 +30,16 @@ bool is_temp_file_name(std::string_view name, std::string_view prefix = kTempNam
 
 // Removes, from the folder `folder_fd` (a descriptor of the folder, O_PATH is enough), every
 // regular file whose name is_temp_file_name with `prefix`: what a process that died left of its
-// temporary files. Links, folders and other kinds are left alone, and nothing is followed: a
-// link is never a regular file here and removing a name never touches what it points to.
-// Entries are removed while the folder is read, so nothing grows with its size. A file that
-// cannot be removed is passed over. The answer is the number removed, or the error of opening
-// the folder.
-Result<std::size_t, IoError> remove_leftover_temp_files(int folder_fd, std::string_view prefix = kTempNamePrefix);
+// temporary files. The prefix must carry the product's word, so that its name alone tells the
+// file is ours. Links, folders and other kinds are left alone, and nothing is followed: a link
+// is never a regular file here and removing a name never touches what it points to. Entries are
+// removed while the folder is read, so nothing grows with its size. A file that cannot be
+// removed is passed over. The answer is the number removed, or the error of opening the folder.
+Result<std::size_t, IoError> remove_leftover_temp_files(int folder_fd, std::string_view prefix);
+
+// As remove_leftover_temp_files for our ".tmp" names, which other programs make too (mkstemp's
+// shape): only files that carry our mark (temp_file_mark.hpp) go.
+Result<std::size_t, IoError> remove_marked_temp_files(int folder_fd);
 
 class TempFile {
 public:

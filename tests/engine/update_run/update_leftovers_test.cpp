@@ -7,6 +7,7 @@
 #include "engine/update_run/cache_withdrawal.hpp"
 #include "engine/update_run/leftover_temp_files.hpp"
 #include "engine/update_run/update_run_fixture.hpp"
+#include "support/leftover_temp_file.hpp"
 
 #include <sys/stat.h>
 
@@ -161,21 +162,25 @@ TEST_F(UpdateLeftovers, CacheStopsVouchingBeforeTheFirstChange) {
 }
 
 // Leftover temporary files of killed runs go before anything is fetched, from every folder the
-// run writes into; other names, other kinds and links stay, and what a link points to is never
-// touched.
+// run writes into; files of the same shape that we did not make, other names, other kinds and
+// links stay, and what a link points to is never touched.
 TEST_F(UpdateLeftovers, LeftoverTemporaryFilesGoBeforeTheDownloads) {
     const ClientFile exe = launch_file();
     const ClientFile data{"data/maps/a.bin", "map"};
     const ClientFile client_ini{"system/L2Client.ini", "[client]\n"};
     publish({exe, data, client_ini}, 1);
     const fs::path outside = scratch / "outside";
-    write_file(outside / ".tmpAbCd12", "not in the game folder");
+    write_leftover_temp_file(outside / ".tmpAbCd12", "not in the game folder");
 
     const std::vector<std::string> leftovers_of_kills{".tmpAbCd12", "system/.tmpZZZZZZ", "data/maps/.tmp000000"};
-    for (const std::string& name : leftovers_of_kills) write_file(at(name), "half a file");
-    const std::vector<std::string> kept{".tmpAbCd1",  ".tmpAbCd123", ".tmpAb-d12",
-                                        ".TMPAbCd12", "tmpAbCd12x",  "data/.tmpAAAAAA" /* no file of this run there */};
-    for (const std::string& name : kept) write_file(at(name), "someone else's");
+    for (const std::string& name : leftovers_of_kills) write_leftover_temp_file(at(name), "half a file");
+    const std::vector<std::string> kept{".tmpAbCd1", ".tmpAbCd123", ".tmpAb-d12", ".TMPAbCd12", "tmpAbCd12x"};
+    for (const std::string& name : kept) write_leftover_temp_file(at(name), "someone else's");
+    // Ours, but where this run writes nothing.
+    write_leftover_temp_file(at("data/.tmpAAAAAA"), "someone else's");
+    // Another program's files of our shape, beside the journal and beside the catalogue's files.
+    const std::vector<std::string> not_ours{".tmpSaves1", "data/maps/.tmpMyMod1", "system/.tmpQwErTy"};
+    for (const std::string& name : not_ours) write_file(at(name), "another program's");
     fs::create_directories(at("data/maps/.tmpFolder"));
     fs::create_symlink(outside / ".tmpAbCd12", at("data/maps/.tmpLinked"));
     ASSERT_EQ(::mkfifo(at("system/.tmpFifo00").c_str(), 0600), 0);
@@ -193,6 +198,8 @@ TEST_F(UpdateLeftovers, LeftoverTemporaryFilesGoBeforeTheDownloads) {
     ASSERT_TRUE(updated) << updated.error();
     EXPECT_TRUE(cleared_before_fetching.load());
     for (const std::string& name : kept) EXPECT_EQ(read_file(at(name)), "someone else's") << name;
+    EXPECT_EQ(read_file(at("data/.tmpAAAAAA")), "someone else's");
+    for (const std::string& name : not_ours) EXPECT_EQ(read_file(at(name)), "another program's") << name;
     EXPECT_TRUE(fs::is_directory(fs::symlink_status(at("data/maps/.tmpFolder"))));
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(at("data/maps/.tmpLinked"))));
     EXPECT_TRUE(fs::is_fifo(fs::symlink_status(at("system/.tmpFifo00"))));
@@ -202,10 +209,10 @@ TEST_F(UpdateLeftovers, LeftoverTemporaryFilesGoBeforeTheDownloads) {
 // A folder reached through a link is not the game's: nothing in it is touched.
 TEST_F(UpdateLeftovers, SweepNeverGoesThroughALink) {
     const fs::path outside = scratch / "outside";
-    write_file(outside / ".tmpAAAAAA", "not the game's");
+    write_leftover_temp_file(outside / ".tmpAAAAAA", "not the game's");
     fs::create_directories(at("data"));
     fs::create_directory_symlink(outside, at("data/linked"));
-    write_file(at("data/.tmpBBBBBB"), "left by a killed run");
+    write_leftover_temp_file(at("data/.tmpBBBBBB"), "left by a killed run");
     CheckResult result;
     result.folder = folder();
     result.needed_items = {NeededItem{Entry{"data/linked/a.bin", 1, std::string(64, 'a')}, NeededKind::Plain, {}},
@@ -227,8 +234,8 @@ TEST_F(UpdateLeftovers, LeftoversGoFromFoldersWithNothingToFetch) {
     install({exe, large, unreachable, small}, kOlderVersion);
     publish({exe, large, unreachable, {small.path, "newer"}}, 1, kNewerClient);
     const std::vector<std::string> left_by_kills{"data/l/.tmpPb158H", "system/.tmpAbCd12", "data/s/.tmpZZZZZZ"};
-    for (const std::string& name : left_by_kills) write_file(at(name), "half a file");
-    write_file(at("data/u/.tmpAAAAAA"), "half a file");
+    for (const std::string& name : left_by_kills) write_leftover_temp_file(at(name), "half a file");
+    write_leftover_temp_file(at("data/u/.tmpAAAAAA"), "half a file");
     faults.fail(FileOp::Metadata, "u", EIO);
     const CheckResult result = check();
     ASSERT_EQ(needed_paths(result), std::set<std::string>{small.path});
@@ -244,7 +251,7 @@ TEST_F(UpdateLeftovers, LeftoversGoFromFoldersWithNothingToFetch) {
 // file is passed over quietly, without keeping the folders after it from being swept.
 TEST_F(UpdateLeftovers, SweepReachesCatalogueFoldersOnlyThroughFolders) {
     const fs::path outside = scratch / "outside";
-    for (const char* name : {".tmpAAAAAA", "x/.tmpBBBBBB"}) write_file(outside / name, "not the game's");
+    for (const char* name : {".tmpAAAAAA", "x/.tmpBBBBBB"}) write_leftover_temp_file(outside / name, "not the game's");
     fs::create_directories(at("data"));
     fs::create_directory_symlink(outside, at("data/linked"));
     fs::create_directory_symlink(outside, at("via"));
@@ -262,7 +269,7 @@ TEST_F(UpdateLeftovers, SweepReachesCatalogueFoldersOnlyThroughFolders) {
                                          deep + "/12/.tmpHHHHHH",
                                          deep + "/13/14/.tmpIIIIII",
                                          "1/2/side/.tmpJJJJJJ"};
-    for (const std::string& name : swept) write_file(at(name), "left by a killed run");
+    for (const std::string& name : swept) write_leftover_temp_file(at(name), "left by a killed run");
     CheckResult result;
     result.folder = folder();
     std::vector<std::string> catalogue{"data/file/a.bin",    "data/linked/a.bin",  "data/missing/a.bin",
@@ -289,7 +296,7 @@ TEST_F(UpdateLeftovers, RunThatChangesNothingLeavesEverything) {
     write_file(at(data.path), "changed by the player");
     const CheckResult result = check();
     ASSERT_EQ(result.needed_items.size(), 1u);
-    write_file(at("data/.tmpAAAAAA"), "half a file");
+    write_leftover_temp_file(at("data/.tmpAAAAAA"), "half a file");
     publish_newer_version_from(1);
 
     auto updated = run(result);

@@ -8,6 +8,8 @@
 #include "platform/files/lock_file.hpp"
 #include "platform/files/open_beneath.hpp"
 #include "platform/files/temp_file.hpp"
+#include "platform/files/temp_file_mark.hpp"
+#include "support/leftover_temp_file.hpp"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +38,7 @@ using testing::read_file;
 using testing::store_attributes;
 using testing::stored_attributes;
 using testing::write_file;
+using testing::write_leftover_temp_file;
 
 class FilesTest : public ::testing::Test {
 protected:
@@ -298,6 +301,25 @@ TEST_F(FilesTest, TempFileNamesAreRecognisedExactly) {
     // clang-format on
 }
 
+// Our temporary files carry our mark while they are temporary, and only then: an installed file
+// or one a caller moved itself is a file like any other.
+TEST_F(FilesTest, TempFileCarriesOurMarkUntilItIsMovedIntoPlace) {
+    UniqueFd folder(::open(scratch.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folder);
+    auto persisted = TempFile::create_beside(at("installed.bin"));
+    ASSERT_TRUE(persisted);
+    EXPECT_TRUE(has_temp_file_mark_at(folder.get(), persisted->name()));
+    ASSERT_TRUE(std::move(*persisted).persist(at("installed.bin"), MoveMode::Replace));
+    EXPECT_FALSE(has_temp_file_mark_at(folder.get(), "installed.bin"));
+
+    auto disowned = TempFile::create_beside(at("moved.bin"));
+    ASSERT_TRUE(disowned);
+    const std::string name = disowned->name();
+    UniqueFd kept = std::move(*disowned).disown();
+    EXPECT_FALSE(has_temp_file_mark_at(folder.get(), name));
+    std::filesystem::remove(scratch / name);
+}
+
 // A caller's own prefix: the same six random characters after it, created exclusively and
 // recognised only with that prefix; a prefix that would reach another folder is refused.
 TEST_F(FilesTest, TempFileNamesWithTheCallersPrefix) {
@@ -319,22 +341,30 @@ TEST_F(FilesTest, TempFileNamesWithTheCallersPrefix) {
     }
 }
 
-// Only regular files of our naming go; every other kind stays, and a link's target is untouched.
+// Only regular files of our naming that carry our mark go; a file of the same name made by
+// another program stays, every other kind stays, and a link's target is untouched.
 TEST_F(FilesTest, LeftoverTemporaryFilesAreRemovedWithoutFollowingAnything) {
     make_non_regular_entries();
-    write_file(scratch / ".tmpAbCd12", "left by a killed run");
-    write_file(scratch / ".tmpAbCd1", "another name");
+    write_leftover_temp_file(scratch / ".tmpAbCd12", "left by a killed run");
+    write_leftover_temp_file(scratch / ".tmpAbCd1", "another name");
+    write_file(scratch / ".tmpSaves1", "another program's file of the same shape");
+    std::string made_by_mkstemp = (scratch / ".tmpXXXXXX").string();
+    const int mkstemp_fd = ::mkstemp(made_by_mkstemp.data());
+    ASSERT_GE(mkstemp_fd, 0);
+    ::close(mkstemp_fd);
     std::filesystem::create_directory(scratch / ".tmpFolder");
     std::filesystem::create_symlink(scratch / "target.txt", scratch / ".tmpLinked");
     ASSERT_EQ(::mkfifo((scratch / ".tmpFifo00").c_str(), 0644), 0);
     UniqueFd folder(::open(scratch.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     ASSERT_TRUE(folder);
 
-    auto removed = remove_leftover_temp_files(folder.get());
+    auto removed = remove_marked_temp_files(folder.get());
     ASSERT_TRUE(removed) << removed.error().description();
     EXPECT_EQ(*removed, 1u);
     EXPECT_FALSE(exists_no_follow(scratch / ".tmpAbCd12"));
     EXPECT_TRUE(exists_no_follow(scratch / ".tmpAbCd1"));
+    EXPECT_EQ(read_file(scratch / ".tmpSaves1"), "another program's file of the same shape");
+    EXPECT_TRUE(exists_no_follow(made_by_mkstemp));
     EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::symlink_status(scratch / ".tmpFolder")));
     EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(scratch / ".tmpLinked")));
     EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(scratch / ".tmpFifo00")));
@@ -343,16 +373,18 @@ TEST_F(FilesTest, LeftoverTemporaryFilesAreRemovedWithoutFollowingAnything) {
     // A folder of many entries: every leftover goes, however the listing meets the removals.
     for (int i = 0; i < 500; ++i) {
         std::string name = ".tmp" + std::to_string(100000 + i);
-        write_file(scratch / name, "x");
+        write_leftover_temp_file(scratch / name, "x");
         write_file(scratch / ("keep" + std::to_string(i)), "x");
     }
-    removed = remove_leftover_temp_files(folder.get());
+    removed = remove_marked_temp_files(folder.get());
     ASSERT_TRUE(removed);
     EXPECT_EQ(*removed, 500u);
     EXPECT_TRUE(exists_no_follow(scratch / "keep499"));
+    std::filesystem::remove(scratch / ".tmpSaves1");
+    std::filesystem::remove(made_by_mkstemp);
 
-    // With a caller's prefix only its names go, and ".tmp" names are someone else's.
-    write_file(scratch / ".tmpAbCd12", "another program's");
+    // With a caller's prefix only its names go, not even our marked ".tmp" files.
+    write_leftover_temp_file(scratch / ".tmpAbCd12", "ours, of another kind");
     write_file(scratch / ".L.zelvora-downloadAbCd12", "left by a killed run");
     write_file(scratch / ".M.zelvora-downloadAbCd12", "another prefix");
     std::filesystem::create_symlink(scratch / "target.txt", scratch / ".L.zelvora-downloadLinked");
