@@ -8,6 +8,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -150,6 +151,11 @@ std::optional<ClientLanguage> language_index(std::string_view text) {
 
 ClientLanguage client_language_from_bytes(std::string_view bytes) {
     return client_language_from_text(decode_settings_text(bytes));
+}
+
+bool names_client_language(std::string_view path) {
+    return std::any_of(CLIENT_INI_FILES.begin(), CLIENT_INI_FILES.end(),
+                       [&](std::string_view name) { return ascii_iequals(path, name); });
 }
 
 Result<ClientLanguage> detect_client_language(const std::filesystem::path& folder, const FileFaults* faults) {

@@ -25,6 +25,9 @@ inline constexpr std::array<std::string_view, 3> LANGUAGES{"ru", "en", "uk"};
 inline constexpr std::array<std::string_view, 3> CLIENT_INI_FILES{kClientIniPath, kRootZelvoraClientIniPath,
                                                                   kSystemZelvoraClientIniPath};
 
+// Whether `path` is one of CLIENT_INI_FILES, A to Z folded.
+bool names_client_language(std::string_view path);
+
 // Bytes of a settings file read at most; the rest is ignored.
 inline constexpr std::size_t MAX_CLIENT_INI_BYTES = 262'144;
 

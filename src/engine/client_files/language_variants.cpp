@@ -62,6 +62,17 @@ const Entry* preferred_variant(const VariantLookups& variants, ClientLanguage la
     return nullptr;
 }
 
+const Entry& preferred_candidate(std::span<const Entry> candidates, ClientLanguage language) {
+    if (language < LANGUAGES.size()) {
+        std::string folder(kVariantFolder);
+        folder.append(LANGUAGES[language]).append(1, '/');
+        for (const Entry& candidate : candidates) {
+            if (starts_with_ascii_ci(candidate.path, folder)) return candidate;
+        }
+    }
+    return candidates.front();
+}
+
 std::optional<std::string> variant_live_path(std::string_view lower_path) {
     if (lower_path.size() < kMinLivePathBytes || !lower_path.starts_with(kVariantFolder)) return std::nullopt;
     const std::string_view rest = lower_path.substr(kVariantFolder.size());

@@ -53,6 +53,10 @@ std::vector<Entry> collect_variant_entries(const VariantLookups& variants);
 // is listed.
 const Entry* preferred_variant(const VariantLookups& variants, ClientLanguage language);
 
+// Of the candidates of one live file (collect_variant_entries' order), the preferred variant for
+// `language`: the one whose folder is that language's, else the first. `candidates` is not empty.
+const Entry& preferred_candidate(std::span<const Entry> candidates, ClientLanguage language);
+
 // The live path "system/<name>" of a variant path "system/dat/<ru|en|uk>/<name>" whose name has
 // no "/", is at least 4 bytes long and ends with ".dat". `lower_path` is compared as it stands.
 std::optional<std::string> variant_live_path(std::string_view lower_path);

@@ -68,8 +68,8 @@ Result<std::string> object_url(const Source& source, std::string_view sha256) {
     return joined->href();
 }
 
-Result<bool, RunError> precheck_needed_item(std::stop_token stop, const CheckResult& check, const NeededItem& item,
-                                            const FileFaults* faults) {
+Result<bool, RunError> precheck_needed_item(std::stop_token stop, const CheckResult& check, ClientLanguage language,
+                                            const NeededItem& item, const FileFaults* faults) {
     if (stop.stop_requested()) return fail(RunError::stopped());
     auto path = resolve_in_game_folder(check.folder, item.target.path, faults);
     if (!path) return fail(RunError::fatal(std::move(path).error()));
@@ -86,9 +86,9 @@ Result<bool, RunError> precheck_needed_item(std::stop_token stop, const CheckRes
             auto matches = hash_file(*path, item.candidates, stop);
             if (!matches) return fail(failure_of(stop, std::move(matches).error(), ErrorKind::Fatal));
             if (*matches) return true;
-            auto language = detect_client_language(check.folder, faults);
-            if (!language) return fail(RunError::fatal(std::move(language).error()));
-            if (*language == check.client_language) return false;
+            auto detected = detect_client_language(check.folder, faults);
+            if (!detected) return fail(RunError::fatal(std::move(detected).error()));
+            if (*detected == language) return false;
             return fail(RunError::fatal(std::string(kLanguageChangedText)));
         }
     }
@@ -156,17 +156,33 @@ Result<std::optional<TempFile>, RunError> fetch_needed_item(UpdateRun& run, cons
     return temp;
 }
 
-Result<DownloadOutcome, RunError> install_fetched_file(const CheckResult& check, std::stop_token stop,
-                                                       const NeededItem& item, const GamePath& target, TempFile file,
-                                                       FileFlush flush, const FileFaults* faults) {
+Result<DownloadOutcome, RunError> install_fetched_file(UpdateRun& run, const NeededItem& item, const GamePath& target,
+                                                       TempFile file, FileFlush flush) {
+    const CheckResult& check = run.check;
+    const FileFaults* faults = run.environment.faults;
     if (flush == FileFlush::needed) {
         if (auto synced = file.sync(); !synced) return fail(RunError::source_failed(synced.error().description()));
     }
-    auto present = precheck_needed_item(stop, check, item, faults);
+    auto present = precheck_needed_item(run.stop, check, run.language, item, faults);
     if (!present) return fail(charged_to_source(std::move(present).error()));
     if (*present) return DownloadOutcome::AlreadyPresent;
+
+    // The language a settings file of ours names is no change by the player: it becomes the
+    // run's. Only when the client's language is still the run's just before the move, so that a
+    // change the player made meanwhile still stops the run. A language that cannot be read here
+    // is left to the next variant's check, which reports it.
+    const bool names_language = item.kind == NeededKind::SettingsFile && names_client_language(item.target.path);
+    bool language_unchanged = false;
+    if (names_language) {
+        auto before = detect_client_language(check.folder, faults);
+        language_unchanged = before && *before == run.language;
+    }
+
     auto installed = install_written_file(std::move(file), item, target);
     if (!installed) return fail(charged_to_source(std::move(installed).error()));
+    if (*installed == DownloadOutcome::Installed && language_unchanged) {
+        if (auto named = detect_client_language(check.folder, faults)) run.language = *named;
+    }
     return *installed;
 }
 
@@ -175,8 +191,7 @@ Result<DownloadOutcome, RunError> download_needed_item(UpdateRun& run, const Nee
     auto fetched = fetch_needed_item(run, item, target, used, url);
     if (!fetched) return fail(std::move(fetched).error());
     if (!*fetched) return DownloadOutcome::SourceChanged;
-    return install_fetched_file(run.check, run.stop, item, target, std::move(**fetched), FileFlush::needed,
-                                run.environment.faults);
+    return install_fetched_file(run, item, target, std::move(**fetched), FileFlush::needed);
 }
 
 Result<UniqueFd, RunError> finish_written_file(Result<UniqueFd, IoError> moved) {

@@ -49,6 +49,10 @@ struct UpdateRun {
     const UpdateEnvironment& environment;
     HttpClient& client;  // one for the whole run, so its connections are reused
     PatchState state;    // the run's progress record; events are copies of it
+    // The client's language as the run knows it: the check's, until the run itself installs a
+    // settings file that names another. Variants are installed in it, and a language found
+    // otherwise (the player changed it during the run) stops the run.
+    ClientLanguage language = 0;
     // Target sizes of the items done (installed or found present).
     std::uint64_t completed_bytes = 0;
     // Target sizes of the files fetched, verified and waiting to be installed with their group.
@@ -65,10 +69,10 @@ Result<std::string> object_url(const Source& source, std::string_view sha256);
 
 // True when nothing needs to be installed for the item (a settings file has appeared, a live
 // file matches one of its variants), false when it must be downloaded. A variant that matches
-// none while the client's language differs from the check's is refused ("Мову гри змінено. …").
-// A stop is Stopped; every other failure is Fatal with its text.
-Result<bool, RunError> precheck_needed_item(std::stop_token stop, const CheckResult& check, const NeededItem& item,
-                                            const FileFaults* faults = nullptr);
+// none while the client's language differs from `language`, the run's, is refused ("Мову гри
+// змінено. …"). A stop is Stopped; every other failure is Fatal with its text.
+Result<bool, RunError> precheck_needed_item(std::stop_token stop, const CheckResult& check, ClientLanguage language,
+                                            const NeededItem& item, const FileFaults* faults = nullptr);
 
 // Fetches the item from the source `used` at `url` into a temporary file beside `target` (whose
 // folder exists) and verifies its size and SHA-256: the file, not yet flushed, or nothing when
@@ -81,12 +85,13 @@ Result<std::optional<TempFile>, RunError> fetch_needed_item(UpdateRun& run, cons
                                                             const std::string& url);
 
 // Installs a fetched file: flushes it to stable storage (unless `flush` says the caller has), checks the
-// folder once more (precheck_needed_item with `stop`) and moves it into place, a settings file
-// only where nothing exists. The temporary file never outlives this call. A stop is Stopped, a
-// file in use GameRunning, and every other failure counts against the source (SourceFailed).
-Result<DownloadOutcome, RunError> install_fetched_file(const CheckResult& check, std::stop_token stop,
-                                                       const NeededItem& item, const GamePath& target, TempFile file,
-                                                       FileFlush flush, const FileFaults* faults);
+// folder once more (precheck_needed_item) and moves it into place, a settings file only where
+// nothing exists. A settings file that names the language and that the run installs where the
+// client's language was still the run's makes the language it names the run's. The temporary
+// file never outlives this call. A stop is Stopped, a file in use GameRunning, and every other
+// failure counts against the source (SourceFailed).
+Result<DownloadOutcome, RunError> install_fetched_file(UpdateRun& run, const NeededItem& item, const GamePath& target,
+                                                       TempFile file, FileFlush flush);
 
 // fetch_needed_item, then install_fetched_file: the whole way of one file from one source. The
 // target changes only by the final move.

@@ -1,5 +1,6 @@
 #include "engine/update_run/install_items.hpp"
 
+#include "engine/client_files/language_variants.hpp"
 #include "engine/journal/journal.hpp"
 #include "engine/update_run/writeback.hpp"
 
@@ -24,11 +25,14 @@ public:
     explicit ItemInstaller(UpdateRun& run) : run_(run), sources_(run.check.manifest.sources.size()) {}
 
     Status<RunError> install_all() {
-        for (const NeededItem& item : run_.check.needed_items) {
-            const bool grouped = joins_group(item);
+        for (const NeededItem& listed : run_.check.needed_items) {
+            const bool grouped = joins_group(listed);
             if (!grouped) {
                 if (auto installed = install_group(); !installed) return installed;
             }
+            // Settings files before it are in place by now, so the run's language is known.
+            const std::optional<NeededItem> retargeted = in_run_language(listed);
+            const NeededItem& item = retargeted ? *retargeted : listed;
             if (auto installed = install(item, 0, grouped); !installed) return end_with(std::move(installed).error());
             if (group_due()) {
                 if (auto installed = install_group(); !installed) return installed;
@@ -42,6 +46,22 @@ private:
     // for the files before it, and so do files too large to gain from a shared flush.
     static bool joins_group(const NeededItem& item) {
         return item.kind != NeededKind::Variant && item.target.size <= kGroupFileMaxBytes;
+    }
+
+    // A variant to install in the run's language where that is no longer the check's: the
+    // preferred variant of the run's language, with the record's total bytes made to agree.
+    std::optional<NeededItem> in_run_language(const NeededItem& item) {
+        if (item.kind != NeededKind::Variant || item.candidates.empty() ||
+            run_.language == run_.check.client_language) {
+            return std::nullopt;
+        }
+        const Entry& preferred = preferred_candidate(item.candidates, run_.language);
+        if (preferred.size == item.target.size && preferred.sha256 == item.target.sha256) return std::nullopt;
+        NeededItem retargeted = item;
+        retargeted.target.size = preferred.size;
+        retargeted.target.sha256 = preferred.sha256;
+        run_.state.total_bytes = run_.state.total_bytes - item.target.size + preferred.size;
+        return retargeted;
     }
 
     // The attempts at one item; `may_wait`: a fetched file joins the group instead of being
@@ -62,7 +82,7 @@ private:
 
             auto url = object_url(check.manifest.sources[used], item.target.sha256);
             if (!url) return fail(RunError::fatal(std::move(url).error()));
-            auto present = precheck_needed_item(run_.stop, check, item, faults);
+            auto present = precheck_needed_item(run_.stop, check, run_.language, item, faults);
             if (!present) return fail(std::move(present).error());
             if (*present) {
                 run_.completed_bytes += item.target.size;
@@ -146,8 +166,8 @@ private:
             if (flush_errors[i]) {
                 error = std::move(*flush_errors[i]);
             } else {
-                auto outcome = install_fetched_file(run_.check, run_.stop, item, waiting.target,
-                                                    std::move(waiting.file), FileFlush::done, run_.environment.faults);
+                auto outcome =
+                    install_fetched_file(run_, item, waiting.target, std::move(waiting.file), FileFlush::done);
                 if (outcome) {
                     run_.completed_bytes += item.target.size;
                     if (auto recorded = record_done(item, *outcome); !recorded) return dropped(recorded);

@@ -88,6 +88,7 @@ Status<RunError> run_update(const CheckResult& check, std::atomic<std::uint64_t>
                   .environment = environment,
                   .client = **client,
                   .state = std::move(state),
+                  .language = check.client_language,
                   .completed_bytes = 0,
                   .waiting_bytes = 0,
                   .window = window};

@@ -147,6 +147,8 @@ TEST_F(LiveFileVariantsTest, ListsTheCandidatesInLanguageOrderAndPrefersTheClien
         ASSERT_TRUE(variants);
         EXPECT_EQ(paths_of(variants->candidates), c.candidates);
         EXPECT_EQ(variants->preferred.path, c.preferred);
+        // The candidates alone lead to the same variant, as the update run finds it again.
+        EXPECT_EQ(preferred_candidate(variants->candidates, c.language).path, c.preferred);
     }
 }
 

@@ -551,25 +551,82 @@ TEST_F(UpdateRunTest, SmallFilesAreInstalledInGroups) {
     EXPECT_TRUE(leftovers().empty());
 }
 
-// A language variant's check reads the client's settings, so the files before it are installed
-// first, exactly as one by one: a settings file that names another language stops the run.
-TEST_F(UpdateRunTest, VariantCheckSeesTheSettingsInstalledBeforeIt) {
+// A client in the making: its settings file names Ukrainian, and the live ".dat" file has a
+// Russian and a Ukrainian variant. A large file lies between the settings and the live file, so
+// a test can act after the settings are installed and before the live file is checked.
+class FreshInstall : public UpdateRunTest {
+protected:
     const ClientFile exe = launch_file();
-    const ClientFile client_ini{"system/L2Client.ini", "[client]\nlanguage=en\n"};
-    const ClientFile live{"system/interface.dat", "published live"};
-    const ClientFile ru{"system/dat/ru/interface.dat", "ru interface"};
-    const ClientFile en{"system/dat/en/interface.dat", "en interface"};
-    publish({exe, client_ini, live, ru, en}, 1);
-    write_file(at(live.path), "an old build");
+    const ClientFile client_ini{"system/L2Client.ini", "[client]\r\nlanguage=uk\r\n"};
+    const ClientFile large{"system/large.bin", pattern_bytes(300'000, 3)};
+    const ClientFile live{"system/sysstring-e.dat", "published live"};
+    const ClientFile ru{"system/dat/ru/sysstring-e.dat", "ru strings"};
+    const ClientFile uk{"system/dat/uk/sysstring-e.dat", "uk strings, a little longer"};
+
+    void SetUp() override { publish({exe, client_ini, large, live, ru, uk}, 1); }
+};
+
+// The settings file the run installs itself is no change of language: the live file comes from
+// the variant of the language it names, in one run. The settings are in place before the live
+// file is fetched, although they wait for their group: the Russian variant is never asked for.
+TEST_F(FreshInstall, TakesTheLanguageOfTheSettingsFileItInstalls) {
     const CheckResult result = check();
     ASSERT_EQ(result.client_language, 0u);  // no settings yet: Russian
+    ASSERT_EQ(result.needed_items.size(), 6u);
 
     auto updated = run(result);
-    ASSERT_FALSE(updated);
-    EXPECT_EQ(updated.error(), "Мову гри змінено. Перевірте файли ще раз.");
+    ASSERT_TRUE(updated) << updated.error();
     EXPECT_EQ(read_file(at(client_ini.path)), client_ini.content);
-    EXPECT_EQ(read_file(at(live.path)), "an old build");
-    EXPECT_EQ(object_requests(), (std::vector<std::string>{object_path(0, exe), object_path(0, client_ini)}));
+    EXPECT_EQ(read_file(at(live.path)), uk.content);
+    EXPECT_EQ(object_requests(),
+              (std::vector<std::string>{object_path(0, exe), object_path(0, client_ini), object_path(0, large),
+                                        object_path(0, uk), object_path(0, ru), object_path(0, uk)}));
+    const PatchState last = sink.states().back();
+    EXPECT_EQ(last.done_files, 6u);
+    EXPECT_EQ(last.done_bytes, last.total_bytes);
+    EXPECT_EQ(last.total_bytes, exe.content.size() + client_ini.content.size() + large.content.size() +
+                                    uk.content.size() + ru.content.size() + uk.content.size());
+    auto journal = read_journal(folder());
+    ASSERT_TRUE(journal);
+    EXPECT_EQ(journal->at("system/sysstring-e.dat").sha256, sha256_hex(uk.content));
+
+    const CheckResult after = check();
+    EXPECT_TRUE(after.needed_items.empty());
+    EXPECT_EQ(after.client_language, 2u);
+    EXPECT_EQ(state_from_check(after).phase, PatchPhase::ready);
+}
+
+// A language that changes in any other way during the run still stops it before the live file.
+TEST_F(FreshInstall, LanguageChangedBySomeoneElseDuringTheRunStopsIt) {
+    struct Case {
+        const char* what;
+        bool while_settings_download;  // else once they are installed, while the large file downloads
+        const char* path;
+        const char* content;
+    };
+    const Case cases[] = {
+        {"the player puts a settings file in place", true, "system/L2Client.ini", "[client]\nlanguage=en\n"},
+        {"the player's settings under an older name", true, "ZelvoraL2Client.ini", "[client]\nlanguage=en\n"},
+        {"the player edits the installed settings", false, "system/L2Client.ini", "[client]\nlanguage=en\n"},
+        {"the player switches back to Russian", false, "system/L2Client.ini", "[client]\nlanguage=ru\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder());
+        const ClientFile& trigger = c.while_settings_download ? client_ini : large;
+        serve(0, trigger, [&](const RecordedRequest&) {
+            write_file(at(c.path), c.content);
+            return ScriptedReply::text(200, trigger.content);
+        });
+        const CheckResult result = check();
+
+        auto updated = run(result);
+        ASSERT_FALSE(updated);
+        EXPECT_EQ(updated.error(), "Мову гри змінено. Перевірте файли ще раз.");
+        EXPECT_FALSE(exists_no_follow(at(live.path)));
+        EXPECT_EQ(read_file(at(c.path)), c.content);
+        serve(0, trigger, ScriptedReply::text(200, trigger.content));
+    }
 }
 
 TEST(UpdateFinishWrittenFile, FileInUseBecomesTheSentinel) {

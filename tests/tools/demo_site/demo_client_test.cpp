@@ -61,9 +61,8 @@ std::string sysstring_variant_with(const demo::DemoClient& client, const std::st
 // The demo client as a player gets it: the real checks and updates of an empty folder against a
 // server that publishes it the way the demo site does. Its settings file names Ukrainian in the
 // form the launcher reads, so the live "system/sysstring-e.dat" ends up the Ukrainian variant.
-// An empty folder has no settings file yet, so the first check counts the client as Russian;
-// once the first update has installed the settings file it stops before installing a variant
-// for that language, and the next check and update install the Ukrainian one.
+// An empty folder has no settings file yet, so the first check counts the client as Russian; the
+// update installs the settings file itself, and with it the Ukrainian variant, in one run.
 TEST(DemoClient, DownloadedClientHoldsTheVariantOfItsSettingsLanguage) {
     HttpsTestServer server;
     const demo::DemoClient client = demo::make_demo_client(server.url("/mirror/"));
@@ -90,8 +89,12 @@ TEST(DemoClient, DownloadedClientHoldsTheVariantOfItsSettingsLanguage) {
         return updated ? "done" : page_text(updated.error());
     };
 
-    EXPECT_EQ(check_and_update(), kLanguageChangedText);
     EXPECT_EQ(check_and_update(), "done");
+    auto manifest = fetch_manifest(false, site);
+    ASSERT_TRUE(manifest) << manifest.error();
+    auto again = full_check(folder, std::move(manifest).value(), {}, progress);
+    ASSERT_TRUE(again) << again.error();
+    EXPECT_TRUE(again->needed_items.empty());
 
     auto language = detect_client_language(folder);
     ASSERT_TRUE(language) << language.error();
