@@ -11,10 +11,6 @@
 # in `state`; a value of that state.
 #
 #   click CONTROL_ID · screenshot NAME
-#
-#   download_until_the_language_stop [SCREENSHOT]
-# From a check of the empty game folder: the demo client's first download stops at its own
-# language, and the check after it finds the rest of the client.
 
 prepare_observed_page() {  # PAGE_SOURCE OBSERVER FOLDER
   mkdir -p "$3"
@@ -68,17 +64,4 @@ click() {  # CONTROL_ID
   read -r wx wy < <(window_origin "$window")
   begin_step
   xdotool mousemove $((wx + x)) $((wy + y)) click 1
-}
-
-# An empty folder has no settings file, so the check counted the client as Russian. The demo
-# client's settings file, installed first, names Ukrainian: the update stops before it installs
-# a file of the language it no longer has, and the next check reads that file.
-download_until_the_language_stop() {  # [SCREENSHOT]
-  click transfer
-  wait_state "the first download stops at the client's own language" \
-    "s.message === 'Мову гри змінено. Перевірте файли ще раз.' && s.controls.recheck.disabled === false" 120
-  [ -z "${1:-}" ] || screenshot "$1"
-  click recheck
-  wait_state "the check after it finds the rest of the client" \
-    "s.controls.transfer.disabled === false && Number(s.needed) > 0"
 }

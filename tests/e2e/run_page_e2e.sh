@@ -105,10 +105,7 @@ wait_state "the full check finds the client to download" \
   "s.controls.transfer.disabled === false && s.controls.transfer.text === 'Download client' && Number(s.needed) > 0"
 screenshot 02-download-needed.png
 
-echo "# first download: the client's own settings name its language"
-download_until_the_language_stop 02-language-found.png
-
-echo "# update, stopped in the middle"
+echo "# first download, stopped in the middle"
 click transfer
 wait_state "the update shows its progress" \
   "s.phase === 'Downloading files' && s.percentage !== '0%' && s.percentage !== '100%' && s.controls['stop-files'].hidden === false"

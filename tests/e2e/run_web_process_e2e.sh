@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end test of a web process that ends under the page: the real page in the real program
 # (the test launcher) against the local demo site, under Xvfb. The web process is killed while
-# an update downloads: the window loads the page again, the new page shows the update running on
-# and its end, "Verify files" then works, and the client is whole. Then it is killed four more
+# the first download of the client into an empty folder runs: the window loads the page again,
+# the new page shows the update running on and its end, "Verify files" then works, and the
+# client is whole, with the variant of its own language. Then it is killed four more
 # times, minutes apart on the shell's clock (the test launcher's runs ten minutes a reading), and
 # the window has its page each time.
 #
@@ -68,13 +69,12 @@ end_web_process() {  # DESCRIPTION
   check "$1: the web process ended" bash -c "! kill -0 $web 2>/dev/null"
 }
 
-echo "# an update, and its web process killed under it"
+echo "# the first download, and its web process killed under it"
 wait_state "start-up ends with the game not installed" \
   's.controls.recheck.disabled === false && s.controls.play.disabled'
 click recheck
 wait_state "the full check finds the client to download" \
   "s.controls.transfer.disabled === false && Number(s.needed) > 0"
-download_until_the_language_stop
 click transfer
 wait_state "the update shows its progress" \
   "s.phase === 'Downloading files' && s.percentage !== '0%' && parseInt(s.percentage) < 50"
@@ -95,6 +95,8 @@ wait_state "the full check answers: the client is whole" \
 screenshot 04-verified.png
 check "the launcher lives" kill -0 "$pid"
 check "the client is in the game folder" test -f "$game_folder/system/l2.exe"
+check "the client's strings are the variant of its own language, Ukrainian" \
+  cmp -s "$game_folder/system/sysstring-e.dat" "$game_folder/system/dat/uk/sysstring-e.dat"
 
 echo "# four more ends, minutes apart"
 for round in 1 2 3 4; do
