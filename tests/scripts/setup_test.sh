@@ -2,7 +2,8 @@
 # scripts/setup beside another package installation: while another process holds a lock that
 # apt-get needs, the set-up says once that it waits, and once the lock is let go installs what is
 # still missing; it gives up when the wait is over its limit, and any other failure of apt-get
-# ends it at once. scripts/lib/lock_held.sh sees the kinds of lock that apt and others take.
+# ends it at once. Two set-ups in one clone take turns at npm ci. scripts/lib/lock_held.sh sees
+# the kinds of lock that apt and others take.
 #
 # scripts/setup runs from a copy in a scratch tree, with stand-ins for dpkg-query, apt-get,
 # sudo, node and npm that keep their state in files, and lock files of the scratch tree in place
@@ -144,10 +145,15 @@ log.write("apt-get %s\n" % " ".join(args))
 PY
 printf '#!/bin/sh\nexec "$@"\n' >"$bin/sudo"
 printf '#!/bin/sh\nexit 0\n' >"$bin/node"
-# npm ci empties node_modules and fills it again.
+# npm ci empties node_modules and fills it again; while the file npm-holds exists it says so
+# (npm-started) and waits for npm-release before it does.
 cat >"$bin/npm" <<SH
 #!/bin/sh
 echo "npm \$* started" >>"$calls"
+if [ -e "$work/npm-holds" ]; then
+  touch "$work/npm-started"
+  for _ in \$(seq 2400); do [ -e "$work/npm-release" ] && break; sleep 0.05; done
+fi
 rm -rf node_modules && mkdir node_modules && touch node_modules/playwright-core
 echo "npm \$* ended" >>"$calls"
 SH
@@ -308,6 +314,33 @@ for case in "${failures_cases[@]}"; do
   tried() { [ "$(grep -c ': broken$' "$calls")" -eq "$tries" ]; }
   check tried "apt-get ran $tries time(s)"
 done
+
+echo "# two set-ups in one clone while its npm packages are out of date"
+: >"$calls"
+missing
+rm -rf "$tree/node_modules"
+touch "$work/npm-holds"
+start_setup first
+first=$setup
+wait_for "the first set-up's npm ci starts" test -e "$work/npm-started"
+start_setup second
+second=$setup
+# The second one either says it waits, or starts npm ci too, or ends.
+second_settled() { said_npm_waiting || [ "$(grep -c '^npm ci .* started$' "$calls")" -ge 2 ] || ended "$second"; }
+said_npm_waiting() { grep -qxF "scripts/setup: another set-up installs the npm packages in $tree; waiting for it to end (up to 10 minutes)" "$work/second.err"; }
+wait_for "the second set-up waits, runs npm or ends" second_settled
+touch "$work/npm-release"
+name=first status=0
+end_of "$first" || status=$?
+check succeeded "the first set-up succeeds"
+name=second status=0
+end_of "$second" || status=$?
+check succeeded "the second set-up succeeds"
+check said_npm_waiting "the second one says that it waits"
+npm_once() { [ "$(grep -c '^npm ci .* started$' "$calls")" -eq 1 ] || { cat "$calls"; return 1; }; }
+check npm_once "npm ci ran once"
+marked() { cmp -s "$tree/package-lock.json" "$tree/node_modules/.zelvora-installed-lock"; }
+check marked "node_modules is marked as installed from the lock file"
 
 echo "$passed passed, $failures failed"
 [ "$failures" -eq 0 ]
