@@ -3,3 +3,6 @@ add_test(NAME running_from COMMAND ${CMAKE_SOURCE_DIR}/tests/scripts/running_fro
 # scripts/run refusing a second start while the demo runs, in a scratch tree with stand-ins for
 # the build (nothing real is built).
 add_test(NAME demo_start COMMAND ${CMAKE_SOURCE_DIR}/tests/scripts/demo_start_test.sh)
+# scripts/setup beside another package installation or another set-up, in a scratch tree with
+# stand-ins for apt-get, dpkg-query and npm (nothing is installed).
+add_test(NAME setup_waits_its_turn COMMAND ${CMAKE_SOURCE_DIR}/tests/scripts/setup_test.sh)

@@ -1,0 +1,346 @@
+#!/usr/bin/env bash
+# scripts/setup beside another package installation: while another process holds a lock that
+# apt-get needs, the set-up says once that it waits, and once the lock is let go installs what is
+# still missing; it gives up when the wait is over its limit, and any other failure of apt-get
+# ends it at once. Two set-ups in one clone take turns at npm ci. scripts/lib/lock_held.sh sees
+# the kinds of lock that apt and others take.
+#
+# scripts/setup runs from a copy in a scratch tree, with stand-ins for dpkg-query, apt-get,
+# sudo, node and npm that keep their state in files, and lock files of the scratch tree in place
+# of apt's. The stand-in apt-get takes its locks as apt-get does and fails as it does when one is
+# held. The test lets a lock go only after the set-up has said that it waits, and marks the moment
+# in the log of calls, so a call that needed the lock shows whether it came after.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+. "$root/scripts/lib/lock_held.sh"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zelvora-setup-XXXXXX")
+children=()
+finish() {
+  for pid in "${children[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap finish EXIT
+
+passed=0
+failures=0
+check() {
+  if "$@"; then echo "ok: ${*:2}"; passed=$((passed + 1)); else echo "FAILED: ${*:2}"; failures=$((failures + 1)); fi
+}
+# wait_for DESCRIPTION COMMAND...: returns once COMMAND succeeds; fails the test after 120 s (a
+# busy machine is slow).
+wait_for() {
+  local description=$1
+  shift
+  for _ in $(seq 2400); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  echo "FAILED: gave up waiting until $description"
+  exit 1
+}
+
+# ---- A holder of locks: takes them as apt does (or as asked), says "held" and keeps them until
+# it is killed (ten minutes at most).
+cat >"$work/hold.py" <<'PY'
+import fcntl, os, struct, sys, time
+kind, paths = sys.argv[1], sys.argv[2:]
+for path in paths:
+    fd = os.open(path, os.O_RDWR | os.O_CREAT, 0o640)
+    if kind == "fcntl":
+        fcntl.lockf(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    elif kind == "ofd":
+        # struct flock: type, whence, start, length (0: to the end), pid (0 for these locks)
+        fcntl.fcntl(fd, fcntl.F_OFD_SETLK, struct.pack("hhqqi", fcntl.F_WRLCK, os.SEEK_SET, 0, 0, 0))
+    else:
+        fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+print("held", flush=True)
+time.sleep(600)
+PY
+# hold KIND PATH...: starts a holder and returns once it holds; sets `holder`.
+hold() {
+  local said="$work/holder-$RANDOM"
+  python3 "$work/hold.py" "$@" >"$said" &
+  holder=$!
+  children+=("$holder")
+  wait_for "the holder holds $*" grep -q held "$said"
+}
+let_go() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
+
+echo "# lock_held"
+file="$work/some-lock"
+touch "$file" "$work/other-file"
+held() { lock_held "$work/other-file" "$file"; }
+for kind in fcntl ofd flock; do
+  hold "$kind" "$file"
+  check held "a $kind lock on one of the files is seen"
+  not_other() { ! lock_held "$work/other-file" "$work/no-such-file"; }
+  check not_other "files nobody locked, or that do not exist, are not held"
+  let_go "$holder"
+  not_held() { ! lock_held "$file"; }
+  check not_held "the $kind lock is gone once its holder has ended"
+done
+
+# ---- scripts/setup in a scratch tree.
+tree="$work/tree"
+bin="$work/bin"
+locks="$work/locks"
+calls="$work/calls"
+missing_list="$work/missing"
+mkdir -p "$tree/scripts/lib" "$tree/node_modules" "$bin" "$locks"
+cp "$root/scripts/setup" "$tree/scripts/"
+cp "$root"/scripts/lib/*.sh "$tree/scripts/lib/"
+printf '{"name": "scratch"}\n' >"$tree/package.json"
+printf '{"lockfileVersion": 3}\n' >"$tree/package-lock.json"
+cp "$tree/package-lock.json" "$tree/node_modules/.zelvora-installed-lock"
+frontend_lock="$locks/lock-frontend"
+dpkg_lock="$locks/lock"
+archives_lock="$locks/archives-lock"
+lists_lock="$locks/lists-lock"
+touch "$frontend_lock" "$dpkg_lock" "$archives_lock" "$lists_lock"
+export ZELVORA_SETUP_APT_LOCKS="$frontend_lock:$dpkg_lock:$archives_lock:$lists_lock"
+
+# dpkg-query -W -f=... PACKAGE: installed unless the list of missing packages names it.
+cat >"$bin/dpkg-query" <<SH
+#!/bin/sh
+for package; do :; done
+if grep -qxF "\$package" "$missing_list"; then echo "unknown ok not-installed"; else echo "install ok installed"; fi
+SH
+# apt-get update takes the lists' lock, apt-get install the other three, as apt-get does: a lock
+# that is held ends it with apt-get's status and message. install takes its packages off the
+# list of missing ones. When the file apt-breaks exists, it fails with the message in it; while
+# apt-update-pauses exists, update says at its end that it is there (apt-update-paused) and
+# waits for apt-update-resume.
+cat >"$bin/apt-get" <<PY
+#!/usr/bin/env python3
+import fcntl, os, sys, time
+args = sys.argv[1:]
+log = open("$calls", "a")
+if os.path.exists("$work/apt-breaks"):
+    print(open("$work/apt-breaks").read(), end="", file=sys.stderr)
+    log.write("apt-get %s: broken\n" % " ".join(args))
+    sys.exit(100)
+locks = ["$lists_lock"] if "update" in args else ["$frontend_lock", "$dpkg_lock", "$archives_lock"]
+for path in locks:
+    fd = os.open(path, os.O_RDWR | os.O_CREAT, 0o640)
+    try:
+        fcntl.lockf(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except OSError:
+        print("Reading package lists...", flush=True)
+        print("E: Could not get lock %s. It is held by another process" % path, file=sys.stderr)
+        log.write("apt-get %s: refused\n" % " ".join(args))
+        sys.exit(100)
+if "update" in args and os.path.exists("$work/apt-update-pauses"):
+    open("$work/apt-update-paused", "w").close()
+    for _ in range(2400):
+        if os.path.exists("$work/apt-update-resume"):
+            break
+        time.sleep(0.05)
+if "install" in args:
+    with open("$missing_list") as f:
+        left = [line for line in f.read().split() if line not in args]
+    with open("$missing_list", "w") as f:
+        f.write("".join(line + "\n" for line in left))
+log.write("apt-get %s\n" % " ".join(args))
+PY
+printf '#!/bin/sh\nexec "$@"\n' >"$bin/sudo"
+printf '#!/bin/sh\nexit 0\n' >"$bin/node"
+# npm ci empties node_modules and fills it again; while the file npm-holds exists it says so
+# (npm-started) and waits for npm-release before it does.
+cat >"$bin/npm" <<SH
+#!/bin/sh
+echo "npm \$* started" >>"$calls"
+if [ -e "$work/npm-holds" ]; then
+  touch "$work/npm-started"
+  for _ in \$(seq 2400); do [ -e "$work/npm-release" ] && break; sleep 0.05; done
+fi
+rm -rf node_modules && mkdir node_modules && touch node_modules/playwright-core
+echo "npm \$* ended" >>"$calls"
+SH
+chmod +x "$bin"/*
+
+# missing PACKAGE...: the packages that are not installed.
+missing() { printf '%s\n' "$@" >"$missing_list"; }
+# start_setup NAME: runs the scratch set-up in the background, its output in NAME.out and
+# NAME.err; sets `setup`.
+start_setup() {
+  PATH="$bin:$PATH" "$tree/scripts/setup" >"$work/$1.out" 2>"$work/$1.err" </dev/null &
+  setup=$!
+  children+=("$setup")
+}
+# end_of PID: its exit status once it has ended.
+ended() { ! kill -0 "$1" 2>/dev/null; }
+end_of() {
+  wait_for "the set-up ends" ended "$1"
+  local status=0
+  wait "$1" || status=$?
+  return "$status"
+}
+waits_message="scripts/setup: another package installation holds the package system's lock; waiting for it to end (up to 10 minutes)"
+said_waiting() { grep -qxF "$waits_message" "$work/$1.err"; }
+# A set-up that does not wait ends instead.
+waits_or_ends() { said_waiting setup || ended "$setup"; }
+# The checks below look at the run named `name` and its exit `status`.
+said_waiting_once() { [ "$(grep -cxF "$waits_message" "$work/$name.err")" -eq 1 ] || { cat "$work/$name.err"; return 1; }; }
+release_marker="-- the lock is let go"
+# The log of calls from the release on, and up to it, without refused calls.
+calls_after_release() { sed -n "/^$release_marker\$/,\$p" "$calls" | sed 1d | grep -v ': refused$' || true; }
+calls_before_release() { sed -n "/^$release_marker\$/q;p" "$calls" | grep -v ': refused$' || true; }
+succeeded() { [ "$status" -eq 0 ] || { cat "$work/$name.err"; return 1; }; }
+install_call="apt-get install -y -q --no-install-recommends"
+
+# Each case: the lock held, the apt-get command that needs it, what comes after the release.
+# While the lock is held, the other installation installs chromium; the set-up asks only for
+# what is still missing.
+cases=(
+  "$lists_lock|update|apt-get update -q;$install_call xdotool"
+  "$frontend_lock|install|$install_call xdotool"
+  "$archives_lock|install|$install_call xdotool"
+)
+for case in "${cases[@]}"; do
+  IFS='|' read -r lock command expected <<<"$case"
+  echo "# another installation holds $(basename "$lock") (apt-get $command)"
+  : >"$calls"
+  missing xdotool chromium
+  hold fcntl "$lock"
+  start_setup setup
+  wait_for "the set-up waits or ends" waits_or_ends
+  missing xdotool
+  echo "$release_marker" >>"$calls"
+  let_go "$holder"
+  name=setup status=0
+  end_of "$setup" || status=$?
+  check succeeded "the set-up succeeds"
+  check said_waiting_once "it says once that it waits"
+  no_early_call() { ! calls_before_release | grep -q "^apt-get $command"; }
+  check no_early_call "apt-get $command did not run before the lock was let go"
+  expected_after() { [ "$(calls_after_release)" = "$(tr ';' '\n' <<<"$expected")" ] || { calls_after_release; return 1; }; }
+  check expected_after "after it, apt-get runs for what is still missing: ${expected//;/, then }"
+done
+
+echo "# the other installation goes on from the lists' lock to the dpkg front end's"
+: >"$calls"
+missing xdotool
+hold fcntl "$lists_lock"
+lists_holder=$holder
+start_setup setup
+wait_for "the set-up waits or ends" waits_or_ends
+hold fcntl "$frontend_lock"
+frontend_holder=$holder
+let_go "$lists_holder"
+echo "$release_marker" >>"$calls"
+let_go "$frontend_holder"
+name=setup status=0
+end_of "$setup" || status=$?
+check succeeded "the set-up succeeds"
+check said_waiting_once "it says once that it waits"
+nothing_early() { [ -z "$(calls_before_release)" ]; }
+check nothing_early "apt-get did not run while either lock was held"
+both_after() { [ "$(calls_after_release)" = "$(printf 'apt-get update -q\n%s xdotool' "$install_call")" ]; }
+check both_after "after the last release, apt-get updates and installs"
+
+echo "# another installation takes the dpkg front end's lock after the set-up's update"
+: >"$calls"
+missing xdotool
+hold fcntl "$lists_lock"
+touch "$work/apt-update-pauses"
+start_setup setup
+wait_for "the set-up waits or ends" waits_or_ends
+let_go "$holder"
+wait_for "the set-up's apt-get update has run" test -e "$work/apt-update-paused"
+rm "$work/apt-update-pauses"
+hold fcntl "$frontend_lock"
+touch "$work/apt-update-resume"
+refused_install() { grep -qxF "$install_call xdotool: refused" "$calls"; }
+wait_for "the set-up's apt-get install meets the lock" refused_install
+echo "$release_marker" >>"$calls"
+let_go "$holder"
+name=setup status=0
+end_of "$setup" || status=$?
+check succeeded "the set-up succeeds"
+check said_waiting_once "it says only once that it waits, also when it meets a lock again"
+install_after() { [ "$(calls_after_release)" = "$install_call xdotool" ]; }
+check install_after "apt-get install runs after the lock is let go"
+
+echo "# the other installation installs everything while the set-up waits"
+: >"$calls"
+missing xdotool
+hold fcntl "$lists_lock"
+start_setup setup
+wait_for "the set-up waits or ends" waits_or_ends
+missing
+echo "$release_marker" >>"$calls"
+let_go "$holder"
+name=setup status=0
+end_of "$setup" || status=$?
+check succeeded "the set-up succeeds"
+nothing_after() { [ -z "$(calls_after_release)" ]; }
+check nothing_after "it does not run apt-get again"
+
+echo "# a lock held longer than the set-up waits"
+: >"$calls"
+missing xdotool
+hold fcntl "$lists_lock"
+ZELVORA_SETUP_LOCK_WAIT=2 start_setup limited
+name=limited status=0
+end_of "$setup" || status=$?
+let_go "$holder"
+gave_up() { [ "$status" -eq 100 ]; }
+check gave_up "the set-up ends with apt-get's status"
+limited_message() { grep -qxF "scripts/setup: another package installation holds the package system's lock; waiting for it to end (up to 2 seconds)" "$work/limited.err"; }
+check limited_message "it said that it waits"
+apt_said() { grep -qF "E: Could not get lock $lists_lock." "$work/$name.err"; }
+check apt_said "it shows apt-get's message"
+
+# Failures that no wait mends: a fault of the network, and a lock file that cannot be opened
+# (it names a lock, but nobody holds one). Each: apt-get's message, how often it runs.
+failures_cases=(
+  "E: Failed to fetch http://deb.debian.org/debian/dists/bookworm/InRelease|1"
+  "E: Could not open lock file $lists_lock - open (13: Permission denied)|2"
+)
+for case in "${failures_cases[@]}"; do
+  IFS='|' read -r message tries <<<"$case"
+  echo "# apt-get fails: $message"
+  : >"$calls"
+  missing xdotool
+  printf '%s\n' "$message" >"$work/apt-breaks"
+  start_setup broken
+  name=broken status=0
+  end_of "$setup" || status=$?
+  rm "$work/apt-breaks"
+  check gave_up "the set-up ends with apt-get's status"
+  told() { grep -qxF "$message" "$work/broken.err" && ! grep -q "waiting" "$work/broken.err"; }
+  check told "it shows apt-get's message and does not wait"
+  tried() { [ "$(grep -c ': broken$' "$calls")" -eq "$tries" ]; }
+  check tried "apt-get ran $tries time(s)"
+done
+
+echo "# two set-ups in one clone while its npm packages are out of date"
+: >"$calls"
+missing
+rm -rf "$tree/node_modules"
+touch "$work/npm-holds"
+start_setup first
+first=$setup
+wait_for "the first set-up's npm ci starts" test -e "$work/npm-started"
+start_setup second
+second=$setup
+# The second one either says it waits, or starts npm ci too, or ends.
+second_settled() { said_npm_waiting || [ "$(grep -c '^npm ci .* started$' "$calls")" -ge 2 ] || ended "$second"; }
+said_npm_waiting() { grep -qxF "scripts/setup: another set-up installs the npm packages in $tree; waiting for it to end (up to 10 minutes)" "$work/second.err"; }
+wait_for "the second set-up waits, runs npm or ends" second_settled
+touch "$work/npm-release"
+name=first status=0
+end_of "$first" || status=$?
+check succeeded "the first set-up succeeds"
+name=second status=0
+end_of "$second" || status=$?
+check succeeded "the second set-up succeeds"
+check said_npm_waiting "the second one says that it waits"
+npm_once() { [ "$(grep -c '^npm ci .* started$' "$calls")" -eq 1 ] || { cat "$calls"; return 1; }; }
+check npm_once "npm ci ran once"
+marked() { cmp -s "$tree/package-lock.json" "$tree/node_modules/.zelvora-installed-lock"; }
+check marked "node_modules is marked as installed from the lock file"
+
+echo "$passed passed, $failures failed"
+[ "$failures" -eq 0 ]
