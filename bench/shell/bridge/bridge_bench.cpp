@@ -5,12 +5,17 @@
 //
 // The page listens to one event, then drives the rounds itself: it asks for a batch of events
 // and checks, once the call is answered, that every event of the batch came first (events and
-// answers share one queue); then it makes batches of calls at once, each answered with a text.
+// answers share one queue); then it makes its calls a few at a time, each answered with a text.
 // Every event payload and every answer is a text of 1 KiB, each a different one. A batch starts
 // only when the page has confirmed the one before, so the web view gets its time from the
-// page's own calls, never from a pause. The resident size (VmRSS) is read when the page says it
-// is loaded and listening, and again when it confirms that it received everything. The last
-// line reads "bridge: E events, A answers, RSS growth N KiB".
+// page's own calls, never from a pause; the batches are small, as the launcher's own traffic
+// is, so that what is measured is what stays rather than one burst's passing high-water mark.
+//
+// The resident size (VmRSS) is read once the page is loaded and has sent a short first round
+// (1,000 events, 100 answers), so the first use of each path (the allocators' pools, the
+// script context in which WebKit hands this process the page's messages) is not counted; and
+// again when the page confirms that it received everything. The last line reads
+// "bridge: E events, A answers, RSS growth N KiB".
 
 #include "config/app_config/app_config.hpp"
 #include "shell/bridge/web_bridge.hpp"
@@ -38,41 +43,47 @@ using namespace zelvora;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kEvents = 100000;
-constexpr int kEventsPerBatch = 1000;
 constexpr int kAnswers = 10000;
-constexpr int kAnswersPerBatch = 1000;
+constexpr int kFirstRoundEvents = 1000;
+constexpr int kFirstRoundAnswers = 100;
+constexpr int kEventsPerBatch = 100;
+constexpr int kCallsAtOnce = 10;
 constexpr std::size_t kTextBytes = 1024;
 constexpr const char* kEventName = "bench-text";
 // Only a page that stopped answering takes this long; it ends the run as a failure.
 constexpr unsigned kGiveUpSeconds = 900;
 
-// The page's script: its numbers are filled in below. A failure is reported through the bridge
-// too, so the probe ends with its text rather than waiting.
+// The page's script; its names in capitals are filled in below. A failure is reported through
+// the bridge too, so the probe ends with its text rather than waiting.
 constexpr std::string_view kPageScript = R"JS(
 const bridge = window[OBJECT_NAME];
-const failed = (error) => bridge.invoke("bench_failed", { error: String(error) });
-(async () => {
-  let events = 0, wrongEvents = 0;
-  await bridge.listen(EVENT_NAME, ({ payload }) => {
-    events++;
-    if (typeof payload !== "string" || payload.length !== TEXT_BYTES) wrongEvents++;
-  });
-  await bridge.invoke("bench_loaded");
-  for (let sent = 0; sent < EVENTS; sent += EVENTS_PER_BATCH) {
+let events = 0, wrongEvents = 0, answers = 0, wrongAnswers = 0;
+const round = async (eventCount, answerCount) => {
+  for (let sent = 0; sent < eventCount; sent += EVENTS_PER_BATCH) {
+    const before = events;
     await bridge.invoke("bench_events", { count: EVENTS_PER_BATCH });
-    if (events !== sent + EVENTS_PER_BATCH) throw "events of a batch arrived after its answer";
+    if (events !== before + EVENTS_PER_BATCH) throw "the events of a batch did not all come before its answer";
   }
-  let answers = 0, wrongAnswers = 0;
-  for (let asked = 0; asked < ANSWERS; asked += ANSWERS_PER_BATCH) {
+  for (let asked = 0; asked < answerCount; asked += CALLS_AT_ONCE) {
     const calls = [];
-    for (let i = 0; i < ANSWERS_PER_BATCH; i++) calls.push(bridge.invoke("bench_answer"));
+    for (let i = 0; i < CALLS_AT_ONCE; i++) calls.push(bridge.invoke("bench_answer"));
     for (const text of await Promise.all(calls)) {
       answers++;
       if (typeof text !== "string" || text.length !== TEXT_BYTES) wrongAnswers++;
     }
   }
+};
+(async () => {
+  await bridge.listen(EVENT_NAME, ({ payload }) => {
+    events++;
+    if (typeof payload !== "string" || payload.length !== TEXT_BYTES) wrongEvents++;
+  });
+  await round(FIRST_ROUND_EVENTS, FIRST_ROUND_ANSWERS);
+  events = answers = 0;
+  await bridge.invoke("bench_loaded");
+  await round(EVENTS, ANSWERS);
   await bridge.invoke("bench_done", { events, answers, wrongEvents, wrongAnswers });
-})().catch(failed);
+})().catch((error) => bridge.invoke("bench_failed", { error: String(error) }));
 )JS";
 
 std::string replaced(std::string text, std::string_view name, const std::string& value) {
@@ -87,8 +98,10 @@ std::string page_html() {
     script = replaced(script, "OBJECT_NAME", nlohmann::json(std::string(kBridgeObjectName)).dump());
     script = replaced(script, "EVENT_NAME", nlohmann::json(kEventName).dump());
     script = replaced(script, "TEXT_BYTES", std::to_string(kTextBytes));
+    script = replaced(script, "FIRST_ROUND_EVENTS", std::to_string(kFirstRoundEvents));
+    script = replaced(script, "FIRST_ROUND_ANSWERS", std::to_string(kFirstRoundAnswers));
     script = replaced(script, "EVENTS_PER_BATCH", std::to_string(kEventsPerBatch));
-    script = replaced(script, "ANSWERS_PER_BATCH", std::to_string(kAnswersPerBatch));
+    script = replaced(script, "CALLS_AT_ONCE", std::to_string(kCallsAtOnce));
     script = replaced(script, "EVENTS", std::to_string(kEvents));
     script = replaced(script, "ANSWERS", std::to_string(kAnswers));
     return "<!doctype html><html><head><meta charset=\"utf-8\"><title>bridge bench</title></head><body><script>" +
