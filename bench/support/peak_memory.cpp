@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <string>
+#include <string_view>
 
 namespace zelvora::bench {
 
@@ -10,13 +11,24 @@ void reset_peak_memory() {
     clear << "5";
 }
 
-std::uint64_t peak_memory_bytes() {
+namespace {
+
+// A "Name:   N kB" line of /proc/self/status, in bytes; 0 when it is missing.
+std::uint64_t status_kibibytes_as_bytes(std::string_view name) {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+        if (line.size() > name.size() && line.compare(0, name.size(), name) == 0 && line[name.size()] == ':') {
+            return std::stoull(line.substr(name.size() + 1)) * 1024;
+        }
     }
     return 0;
 }
+
+}  // namespace
+
+std::uint64_t peak_memory_bytes() { return status_kibibytes_as_bytes("VmHWM"); }
+
+std::uint64_t resident_memory_bytes() { return status_kibibytes_as_bytes("VmRSS"); }
 
 }  // namespace zelvora::bench

@@ -1,5 +1,6 @@
 #pragma once
-// Peak resident memory of this process, resettable so a phase can be measured on its own.
+// Resident memory of this process: its size now, and its peak, resettable so a phase can be
+// measured on its own.
 
 #include <cstdint>
 
@@ -9,5 +10,7 @@ namespace zelvora::bench {
 void reset_peak_memory();
 // Highest resident size since the last reset, in bytes.
 std::uint64_t peak_memory_bytes();
+// Resident size now (VmRSS), in bytes.
+std::uint64_t resident_memory_bytes();
 
 }  // namespace zelvora::bench

@@ -8,6 +8,7 @@
 // The two talk through a private MessageChannel whose far end the page-side script hands over
 // once, before any page script runs.
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -33,5 +34,16 @@ std::string page_bridge_script(std::string_view object_name);
 
 // The isolated-world script that forwards the page's calls to the native handler.
 std::string isolated_bridge_script();
+
+// `text` as a JavaScript string literal that nothing in it can end early: quotes, backslashes,
+// control characters, U+2028, U+2029 and "<" (so "</script>" or "<!--" never appear) are
+// escaped; all else is kept as it is. `text` is UTF-8: bytes that are not pass through
+// unchanged, and since none of them is ASCII none can end the literal either.
+std::string js_string_literal(std::string_view text);
+
+// The script `window["function"]("text", ...);` with each text as a literal above. The native
+// side answers and sends events this way, with the texts in the script's own source: WebKitGTK
+// keeps nothing of a script it has run, while it keeps the values passed beside one for good.
+std::string bridge_function_call(std::string_view function, std::initializer_list<std::string_view> texts);
 
 }  // namespace zelvora

@@ -14,28 +14,15 @@
 namespace zelvora {
 namespace {
 
-// One named text argument of a bridge function.
-struct BridgeArgument {
-    const char* name;
-    std::string value;
-};
-
-// Runs window[function](arguments...) in the bridge's isolated world, with texts that WebKit
-// turns into the script's values itself.
+// Runs window[function](texts...) in the bridge's isolated world. The texts are written into
+// the script as literals: WebKitGTK keeps the values passed beside a script (as the arguments of
+// webkit_web_view_call_async_javascript_function) in this process for good, about their size
+// with every call, while a script's own source is freed once it has run.
 void call_bridge_function(WebKitWebView* view, std::string_view function,
-                          std::initializer_list<BridgeArgument> arguments) {
-    GVariantBuilder values;
-    g_variant_builder_init(&values, G_VARIANT_TYPE("a{sv}"));
-    std::string body = "window[" + nlohmann::json(std::string(function)).dump() + "](";
-    for (const BridgeArgument& argument : arguments) {
-        g_variant_builder_add(&values, "{sv}", argument.name, g_variant_new_string(argument.value.c_str()));
-        if (body.back() != '(') body += ", ";
-        body += argument.name;
-    }
-    body += ");";
-    webkit_web_view_call_async_javascript_function(
-        view, body.c_str(), static_cast<gssize>(body.size()), g_variant_builder_end(&values),
-        std::string(kBridgeWorldName).c_str(), nullptr, nullptr, nullptr, nullptr);
+                          std::initializer_list<std::string_view> texts) {
+    const std::string script = bridge_function_call(function, texts);
+    webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()),
+                                        std::string(kBridgeWorldName).c_str(), nullptr, nullptr, nullptr, nullptr);
 }
 
 // An event for the page, as queued.
@@ -70,8 +57,7 @@ struct WebBridgeCore {
 
     void deliver(const std::string& event, const std::string& payload, bool of_earlier_page) {
         if (!listeners.has_listener(event)) return;
-        call_bridge_function(web_view, kBridgeDeliverFunction,
-                             {{"event", event}, {"payload", payload}, {"earlier", of_earlier_page ? "1" : ""}});
+        call_bridge_function(web_view, kBridgeDeliverFunction, {event, payload, of_earlier_page ? "1" : ""});
     }
 
     void deliver(const std::string& event, const std::string& payload) {
@@ -82,8 +68,7 @@ struct WebBridgeCore {
                 const std::optional<PageEvent>& next_page_event) {
         if (auto it = unanswered.find(call_page); it != unanswered.end() && --it->second == 0) unanswered.erase(it);
         if (call_page == page) {
-            call_bridge_function(web_view, kBridgeAnswerFunction,
-                                 {{"call", std::to_string(call)}, {"answer", envelope}});
+            call_bridge_function(web_view, kBridgeAnswerFunction, {std::to_string(call), envelope});
         } else if (next_page_event) {
             deliver(next_page_event->event, next_page_event->payload, true);
         }
@@ -92,8 +77,8 @@ struct WebBridgeCore {
 
 namespace {
 
-// Texts handed to GVariant and JavaScriptCore must be UTF-8 without NUL bytes; a text that is
-// not is repaired (U+FFFD) rather than dropped, so the page still gets its answer.
+// The page gets UTF-8 texts without NUL characters: bytes that are not UTF-8 are repaired
+// (U+FFFD) rather than the text dropped, so the page still gets its answer.
 std::string page_text(std::string text) {
     std::erase(text, '\0');
     if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;

@@ -1,5 +1,5 @@
-// The bridge's messages, envelopes and listener bookkeeping, the origin test and the bridge
-// scripts.
+// The bridge's messages, envelopes and listener bookkeeping, the origin test, the bridge
+// scripts and the script literals that carry answers and events.
 
 #include "shell/bridge/bridge_protocol.hpp"
 #include "shell/bridge/bridge_scripts.hpp"
@@ -14,6 +14,7 @@ namespace zelvora {
 namespace {
 
 using Json = nlohmann::json;
+using namespace std::string_literals;
 
 TEST(BridgeMessage, ReadsCommandsAndShellOperations) {
     auto command = parse_bridge_message(
@@ -125,6 +126,48 @@ TEST(BridgeScripts, NameTheAgreedObjectAttributeAndChannel) {
     EXPECT_NE(isolated.find(std::string("\"") + std::string(kBridgeDeliverFunction) + "\""), std::string::npos);
     EXPECT_NE(isolated.find(std::string("\"") + std::string(kBridgeAnswerFunction) + "\""), std::string::npos);
     EXPECT_EQ(isolated.find("@@"), std::string::npos);
+}
+
+TEST(ScriptLiteral, EscapesWhatCouldEndTheLiteralOrTheScriptAndKeepsTheRest) {
+    struct Case {
+        std::string text;
+        std::string literal;
+        bool utf8 = true;
+    };
+    const Case cases[] = {
+        {"", R"("")"},
+        {"plain text 123", R"("plain text 123")"},
+        {R"(say "hi")", R"("say \"hi\"")"},
+        {R"(back\slash \" \u0041)", R"("back\\slash \\\" \\u0041")"},
+        {"</script><!-- -->", R"("\u003c/script>\u003c!-- -->")"},
+        {"it's `${x}`", R"("it's `${x}`")"},
+        {"\b\f\n\r\t", R"("\b\f\n\r\t")"},
+        {"\0 \x01 \x1f \x7f"s, "\"\\u0000 \\u0001 \\u001f \x7f\""},
+        {"line\xe2\x80\xa8para\xe2\x80\xa9"
+         "end",
+         R"("line\u2028para\u2029end")"},
+        // Other characters of those lead bytes, and other text, stay as they are.
+        {"\xe2\x80\xa6 \xe2\x82\xac \xd0\x94\xd0\xb6 \xf0\x9f\x99\x82",
+         "\"\xe2\x80\xa6 \xe2\x82\xac \xd0\x94\xd0\xb6 \xf0\x9f\x99\x82\""},
+        // Bytes that are not UTF-8 (the bridge repairs its texts before) pass through: none of
+        // them is ASCII, so none ends the literal. A separator cut short is such a case.
+        {"\xff\xe2\x80", "\"\xff\xe2\x80\"", false},
+        {"\xe2\x80\"", "\"\xe2\x80\\\"\"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.literal);
+        EXPECT_EQ(js_string_literal(c.text), c.literal);
+        // Each literal of UTF-8 text is JSON as well, and reads back as the text.
+        if (c.utf8) {
+            EXPECT_EQ(Json::parse(c.literal), c.text);
+        }
+    }
+}
+
+TEST(ScriptLiteral, CallsTheBridgeFunctionWithEachTextAsALiteral) {
+    EXPECT_EQ(bridge_function_call("__zelvoraAnswer", {"7", R"({"ok":"</script>"})"}),
+              R"(window["__zelvoraAnswer"]("7", "{\"ok\":\"\u003c/script>\"}");)");
+    EXPECT_EQ(bridge_function_call("f", {}), R"(window["f"]();)");
 }
 
 }  // namespace
