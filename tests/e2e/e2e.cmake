@@ -35,3 +35,12 @@ add_test(NAME web_process_end_to_end
           $<TARGET_FILE:zelvora-launcher-e2e> $<TARGET_FILE:demo_site> ${CMAKE_SOURCE_DIR}/ui
           ${CMAKE_SOURCE_DIR}/tests/e2e/real_page/observer.js ${CMAKE_BINARY_DIR}/web-process-e2e-screenshots)
 set_tests_properties(web_process_end_to_end PROPERTIES TIMEOUT ${ZELVORA_END_TO_END_TIMEOUT} RUN_SERIAL TRUE)
+
+# The web process ended again and again within a minute: the dialog that offers to load the page
+# again or to close, and both answers.
+add_test(NAME reload_offer_end_to_end
+  COMMAND ${ZELVORA_WITH_DISPLAY} --screen 1280x1024x24
+          ${CMAKE_SOURCE_DIR}/tests/e2e/run_reload_offer_e2e.sh
+          $<TARGET_FILE:zelvora-launcher-e2e> $<TARGET_FILE:demo_site> ${CMAKE_SOURCE_DIR}/ui
+          ${CMAKE_SOURCE_DIR}/tests/e2e/real_page/observer.js ${CMAKE_BINARY_DIR}/reload-offer-e2e-screenshots)
+set_tests_properties(reload_offer_end_to_end PROPERTIES TIMEOUT ${ZELVORA_END_TO_END_TIMEOUT} RUN_SERIAL TRUE)

@@ -11,7 +11,7 @@
 // "e2e_events" emits {count} events "e2e-event" from a worker thread, then answers with count.
 // "e2e_damage" {path} overwrites the start of that file.
 // The shell's clock, which only the reloads after a web process ended read, runs ten minutes a
-// reading.
+// reading; with ZELVORA_E2E_CLOCK=still it stands still, so every end lies within the same minute.
 // Every answer of the page server is printed as "E2E-REQUEST PATH STATUS".
 
 #include "app/entry/run_app.hpp"
@@ -24,9 +24,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string_view>
 #include <thread>
 
 namespace zelvora {
@@ -160,9 +162,15 @@ int main(int argc, char** argv) {
     };
     options.extra_commands = zelvora::test_command;
     // The ends of the web process that a test provokes lie minutes apart on the shell's clock:
-    // each reading is ten minutes after the one before, so every end loads the page again.
-    options.shell.clock = [readings = std::make_shared<std::atomic<int>>(0)] {
-        return std::chrono::steady_clock::time_point{} + std::chrono::minutes(10) * ++*readings;
-    };
+    // each reading is ten minutes after the one before, so every end loads the page again. A
+    // clock that stands still puts them all within one minute however slow the machine is.
+    const char* clock = std::getenv("ZELVORA_E2E_CLOCK");
+    if (clock != nullptr && std::string_view(clock) == "still") {
+        options.shell.clock = [] { return std::chrono::steady_clock::time_point{} + std::chrono::hours(1); };
+    } else {
+        options.shell.clock = [readings = std::make_shared<std::atomic<int>>(0)] {
+            return std::chrono::steady_clock::time_point{} + std::chrono::minutes(10) * ++*readings;
+        };
+    }
     return zelvora::run_app_with(std::move(options));
 }

@@ -1,7 +1,8 @@
 #pragma once
-// How often a window loads its page again after its web process ended. A web process that ends
-// again and again within a short time (a page that brings it down at once) is left alone after a
-// few tries, so the window does not reload forever; ends that lie far apart always reload.
+// How often a window loads its page again by itself after its web process ended. A web process
+// that ends again and again within a short time (a page that brings it down at once) is no longer
+// reloaded after a few tries, so the window does not reload forever; ends that lie far apart
+// always reload.
 
 #include <array>
 #include <chrono>

@@ -1,7 +1,7 @@
 #include "shell/webkit/shell.hpp"
 
 #include "shell/page_server/asset_page_files.hpp"
-#include "shell/webkit/reload_budget.hpp"
+#include "shell/webkit/page_recovery.hpp"
 #include "shell/window/gtk_folder_picker.hpp"
 #include "shell/window/user_folders.hpp"
 #include "shell/window/window_icon.hpp"
@@ -14,23 +14,12 @@
 
 namespace zelvora {
 
-namespace {
-
-// A dead web process leaves a blank frameless window that the user cannot even close, so the
-// page is loaded again, unless it ended a few times already within a short time.
-struct CrashReloads {
-    ReloadBudget budget;
-    std::function<std::chrono::steady_clock::time_point()> clock;
-};
-
-}  // namespace
-
 struct Shell::ShellWindow {
     std::string label;
     std::string page_url;
     std::unique_ptr<GtkAppWindow> window;
     std::unique_ptr<WebBridge> bridge;
-    CrashReloads crash_reloads;
+    std::unique_ptr<PageRecovery> recovery;
 };
 
 namespace {
@@ -92,9 +81,22 @@ gboolean no_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHi
 
 void cancel_download(WebKitWebContext*, WebKitDownload* download, gpointer) { webkit_download_cancel(download); }
 
-void web_process_ended(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
-    auto* reloads = static_cast<CrashReloads*>(data);
-    if (reloads->budget.take(reloads->clock())) webkit_web_view_reload(view);
+void web_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer recovery) {
+    static_cast<PageRecovery*>(recovery)->web_process_ended();
+}
+
+// A dead web process leaves a dark frameless window that the player cannot even close: the
+// window's page is loaded again, or the player is asked (see PageRecovery).
+std::unique_ptr<PageRecovery> recovery_for(GtkAppWindow& window, std::unique_ptr<ReloadQuestion> question,
+                                           PageRecovery::Clock clock) {
+    PageRecovery::Actions actions;
+    actions.reload = [view = window.web_view()] { webkit_web_view_reload(view); };
+    // What the page's close button does (window_action "close"): the last window closed ends the
+    // event loop with exit code 0.
+    actions.close = [&window] { (void)window.close(); };
+    auto recovery = std::make_unique<PageRecovery>(std::move(question), std::move(actions), std::move(clock));
+    g_signal_connect(window.web_view(), "web-process-terminated", G_CALLBACK(web_process_ended), recovery.get());
+    return recovery;
 }
 
 WebKitSettings* page_settings() {
@@ -131,10 +133,8 @@ WebKitWebContext* new_web_context(bool incognito, const Result<std::filesystem::
     return web_context;
 }
 
-// A web view that shows only our origin and refuses new views, permissions and its context menu;
-// a crashed web process reloads the page as `crash_reloads` allows.
-WebKitWebView* new_page_view(void* web_context, WebKitUserContentManager* content, const std::string& origin,
-                             CrashReloads* crash_reloads) {
+// A web view that shows only our origin and refuses new views, permissions and its context menu.
+WebKitWebView* new_page_view(void* web_context, WebKitUserContentManager* content, const std::string& origin) {
     WebKitSettings* web_settings = page_settings();
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
                                               content, "settings", web_settings, nullptr));
@@ -145,7 +145,6 @@ WebKitWebView* new_page_view(void* web_context, WebKitUserContentManager* conten
     g_signal_connect(view, "create", G_CALLBACK(refuse_new_view), nullptr);
     g_signal_connect(view, "permission-request", G_CALLBACK(refuse_permission), nullptr);
     g_signal_connect(view, "context-menu", G_CALLBACK(no_context_menu), nullptr);
-    g_signal_connect(view, "web-process-terminated", G_CALLBACK(web_process_ended), crash_reloads);
     return view;
 }
 
@@ -196,6 +195,7 @@ Result<std::unique_ptr<Shell>> Shell::build(const AppContext& context, ShellHook
     shell->folder_picker_ = std::make_shared<GtkFolderPicker>(shell->queue_->poster());
     shell->exit_target_->quit = [raw = shell.get()](int code) { raw->request_exit_now(code); };
     shell->clock_ = std::move(options.clock);
+    shell->reload_question_ = std::move(options.reload_question);
 
     std::unique_ptr<PageFiles> files = std::move(options.page_files);
     if (!files) files = std::make_unique<AssetPageFiles>(context.assets, context.config.csp);
@@ -222,12 +222,12 @@ Status<> Shell::add_window(const WindowSettings& settings, const AppContext& con
     auto entry = std::make_unique<ShellWindow>();
     entry->label = settings.label;
     entry->page_url = server_->origin() + "/" + settings.page;
-    entry->crash_reloads.clock = clock_;
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    WebKitWebView* view = new_page_view(web_context_, content, server_->origin(), &entry->crash_reloads);
+    WebKitWebView* view = new_page_view(web_context_, content, server_->origin());
     configure_web_view(view, settings);
     GtkWindow* window = new_window_around(view, settings, context.window_icon);
     entry->window = std::make_unique<GtkAppWindow>(window, view);
+    entry->recovery = recovery_for(*entry->window, reload_question_(*entry->window), clock_);
     ShellWindow& added = keep_window(std::move(entry));
 
     auto attached = WebBridge::attach(content, *added.window, bridge_settings(server_->origin(), settings, context),
@@ -249,6 +249,10 @@ Shell::ShellWindow& Shell::keep_window(std::unique_ptr<ShellWindow> entry) {
 Shell::~Shell() {
     exit_target_->quit = nullptr;  // requests still queued or posted later reach nothing
     for (auto& entry : windows_) {
+        if (entry->window && entry->recovery) {
+            g_signal_handlers_disconnect_by_data(entry->window->web_view(), entry->recovery.get());
+        }
+        entry->recovery.reset();  // and with it an open question
         entry->bridge.reset();
         if (entry->window) gtk_widget_destroy(GTK_WIDGET(entry->window->gtk_window()));
     }

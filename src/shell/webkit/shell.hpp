@@ -8,6 +8,7 @@
 #include "shell/interfaces/folder_picker.hpp"
 #include "shell/interfaces/shell_interfaces.hpp"
 #include "shell/page_server/loopback_server.hpp"
+#include "shell/webkit/gtk_reload_question.hpp"
 #include "shell/window/exit_requester.hpp"
 #include "shell/window/main_queue.hpp"
 
@@ -37,6 +38,8 @@ struct ShellOptions {
     std::unique_ptr<PageFiles> page_files;
     // When a web process ended, for the limit on reloading its page.
     std::function<std::chrono::steady_clock::time_point()> clock = [] { return std::chrono::steady_clock::now(); };
+    // The question a window asks once its page stopped working too often to reload by itself.
+    std::function<std::unique_ptr<ReloadQuestion>(GtkAppWindow&)> reload_question = gtk_reload_question;
 };
 
 class Shell {
@@ -84,6 +87,7 @@ private:
     std::unique_ptr<MainQueue> queue_;
     std::shared_ptr<ExitTarget> exit_target_ = std::make_shared<ExitTarget>();
     std::function<std::chrono::steady_clock::time_point()> clock_;
+    std::function<std::unique_ptr<ReloadQuestion>(GtkAppWindow&)> reload_question_;
     std::unique_ptr<LoopbackServer> server_;
     void* web_context_ = nullptr;  // WebKitWebContext
     std::vector<std::unique_ptr<ShellWindow>> windows_;
