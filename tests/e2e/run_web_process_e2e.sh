@@ -20,6 +20,7 @@ title='ZELVORA · Corvel x1'
 . "$(dirname "$0")/e2e_common.sh"
 . "$(dirname "$0")/drag_window.sh"
 . "$(dirname "$0")/page_driver.sh"
+. "$(dirname "$0")/web_process.sh"
 begin_e2e web-process-e2e
 rm -rf "$shots"
 mkdir -p "$shots"
@@ -45,29 +46,6 @@ if ! window=$(wait_window "$pid" 60); then
   cat "$work/launcher.err"
   exit 1
 fi
-
-# The launcher's web process: a process below the launcher named WebKitWebProcess.
-web_process() {
-  local children parent=$1 child
-  for child in $(ps -o pid= --ppid "$parent" 2>/dev/null); do
-    if [ "$(cat "/proc/$child/comm" 2>/dev/null)" = WebKitWebProces ]; then echo "$child"; return 0; fi
-    web_process "$child" && return 0
-  done
-  return 1
-}
-
-# Kills the web process and waits until it is gone, so the next reports are the new page's.
-end_web_process() {  # DESCRIPTION
-  local web
-  if ! web=$(web_process "$pid"); then
-    not_ok "$1: the launcher has a web process"
-    return 1
-  fi
-  begin_step
-  kill -KILL "$web"
-  for _ in $(seq 600); do kill -0 "$web" 2>/dev/null || break; sleep 0.1; done
-  check "$1: the web process ended" bash -c "! kill -0 $web 2>/dev/null"
-}
 
 echo "# the first download, and its web process killed under it"
 wait_state "start-up ends with the game not installed" \
