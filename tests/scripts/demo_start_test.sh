@@ -11,19 +11,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 . "$root/scripts/lib/port_in_use.sh"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/zelvora-demo-start-XXXXXX")
-children=()
-finish() {
-  for pid in "${children[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap finish EXIT
+. "$root/tests/scripts/script_test.sh"
+begin_script_test demo-start
 
-passed=0
-failures=0
-check() {
-  if "$@"; then echo "ok: ${*:2}"; passed=$((passed + 1)); else echo "FAILED: ${*:2}"; failures=$((failures + 1)); fi
-}
 skip() { echo "skipped: $*"; }
 
 # ---- Sockets from the system.
@@ -177,5 +167,4 @@ start "$free_port"
 goes_on() { grep -q "scripts/setup" "$calls"; }
 check goes_on "the start goes on to set up and build"
 
-echo "$passed passed, $failures failed"
-[ "$failures" -eq 0 ]
+end_script_test

@@ -7,23 +7,13 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 . "$root/scripts/lib/running_from.sh"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/zelvora-running-from-XXXXXX")
-children=()
-finish() {
-  for pid in "${children[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap finish EXIT
+. "$root/tests/scripts/script_test.sh"
+begin_script_test running-from
 
 installed="$work/demo-install/zelvora-launcher"
 mkdir -p "$work/demo-install"
 sleep_program=$(command -v sleep)
 cp "$sleep_program" "$installed"
-passed=0
-failures=0
-check() {
-  if "$@"; then echo "ok: ${*:2}"; passed=$((passed + 1)); else echo "FAILED: ${*:2}"; failures=$((failures + 1)); fi
-}
 expect_running() { running_from "$installed"; }
 expect_not_running() { ! running_from "$installed"; }
 expect_other_not_running() { ! running_from "$work/zelvora-launcher"; }
@@ -91,5 +81,4 @@ rm "$installed.old"
 check expect_not_running "a process of another deleted file is not seen"
 stop "$child"
 
-echo "$passed passed, $failures failed"
-[ "$failures" -eq 0 ]
+end_script_test

@@ -14,19 +14,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 . "$root/scripts/lib/lock_held.sh"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/zelvora-setup-XXXXXX")
-children=()
-finish() {
-  for pid in "${children[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap finish EXIT
+. "$root/tests/scripts/script_test.sh"
+begin_script_test setup
 
-passed=0
-failures=0
-check() {
-  if "$@"; then echo "ok: ${*:2}"; passed=$((passed + 1)); else echo "FAILED: ${*:2}"; failures=$((failures + 1)); fi
-}
 # wait_for DESCRIPTION COMMAND...: returns once COMMAND succeeds; fails the test after 120 s (a
 # busy machine is slow).
 wait_for() {
@@ -342,5 +332,4 @@ check npm_once "npm ci ran once"
 marked() { cmp -s "$tree/package-lock.json" "$tree/node_modules/.zelvora-installed-lock"; }
 check marked "node_modules is marked as installed from the lock file"
 
-echo "$passed passed, $failures failed"
-[ "$failures" -eq 0 ]
+end_script_test

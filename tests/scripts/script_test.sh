@@ -1,0 +1,34 @@
+# Sourced by the tests of the scripts.
+#
+#   begin_script_test NAME
+# A scratch folder in `work`, removed when the test ends, with every process whose id the test
+# adds to `children` ended first.
+#
+#   check COMMAND [ARGUMENT...]
+# Runs the command; prints "ok: " or "FAILED: " and its arguments, and counts it in `passed` or
+# `failures`.
+#
+#   end_script_test
+# Prints the counts and fails when a check failed.
+
+begin_script_test() {  # NAME
+  work=$(mktemp -d "${TMPDIR:-/tmp}/zelvora-$1-XXXXXX")
+  children=()
+  passed=0
+  failures=0
+  trap finish_script_test EXIT
+}
+
+finish_script_test() {
+  for pid in "${children[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+
+check() {
+  if "$@"; then echo "ok: ${*:2}"; passed=$((passed + 1)); else echo "FAILED: ${*:2}"; failures=$((failures + 1)); fi
+}
+
+end_script_test() {
+  echo "$passed passed, $failures failed"
+  [ "$failures" -eq 0 ]
+}
