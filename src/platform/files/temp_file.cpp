@@ -97,6 +97,23 @@ Result<std::size_t, IoError> remove_temp_files(int folder_fd, std::string_view p
     return removed;
 }
 
+// A file without a name in `folder`, with `mode` less the umask, carrying our mark; none where
+// the file system makes no unnamed files or keeps no mark.
+UniqueFd unnamed_marked_file(int folder, mode_t mode) {
+    UniqueFd file(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
+    if (!file || !mark_temp_file(file.get())) return UniqueFd();
+    return file;
+}
+
+// Links the unnamed file `fd` into `folder` as `name`, never over an existing entry: 0, or the
+// errno (EEXIST when the name is taken).
+int give_name(int fd, int folder, const std::string& name) {
+    // Through its /proc entry: linking a descriptor itself (AT_EMPTY_PATH) needs a privilege.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    return errno;
+}
+
 }  // namespace
 
 bool is_temp_file_name(std::string_view name, std::string_view prefix) {
@@ -123,9 +140,19 @@ Result<TempFile, IoError> TempFile::create_beside(const AnchoredPath& beside, mo
     if (int fault = beside.injected_fault(FileOp::CreateTemp)) return fail(IoError::from_errno(fault));
     auto folder = beside.duplicate_folder();
     if (!folder) return fail(std::move(folder).error());
+    // A file marked before it has a name: a process killed at any moment leaves either nothing
+    // or a file that carries our mark. A file system that makes no unnamed files gets a named
+    // one, marked right after it is made.
+    UniqueFd unnamed = unnamed_marked_file(folder->get(), mode);
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         auto name = random_name(prefix);
         if (!name) return fail(std::move(name).error());
+        if (unnamed) {
+            const int error = give_name(unnamed.get(), folder->get(), *name);
+            if (error == 0) return TempFile(std::move(*folder), std::move(*name), std::move(unnamed), beside.faults());
+            if (error == EEXIST) continue;
+            unnamed.reset();  // naming it is refused here (no /proc): a named file instead
+        }
         // The kernel applies the umask (and a default ACL) to `mode`, as for any new file.
         int fd = ::openat(folder->get(), name->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0) {
@@ -181,7 +208,6 @@ Result<UniqueFd, IoError> TempFile::persist(const AnchoredPath& target, MoveMode
     if (!to_dir) return fail(std::move(to_dir).error());
     auto normal = clear_dos_attributes(self.fd_.get());
     if (!normal) return fail(std::move(normal).error());
-    clear_temp_file_mark(self.fd_.get());
     const char* to = target.leaf().c_str();
     if (mode == MoveMode::Replace) {
         // rename replaces a link at the target itself, never what it points to.
@@ -192,6 +218,8 @@ Result<UniqueFd, IoError> TempFile::persist(const AnchoredPath& target, MoveMode
         auto moved = rename_no_replace(self.folder_.get(), self.name_.c_str(), *to_dir, to);
         if (!moved) return fail(std::move(moved).error());
     }
+    // Only once it has its final name: killed before, it is still a marked leftover.
+    clear_temp_file_mark(self.fd_.get());
     self.folder_.reset();
     return std::move(self.fd_);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A named temporary file (a prefix, ".tmp" unless the caller names another, and six random
 // characters) beside its target, deleted when dropped unless it was moved into place. It carries
-// our mark (temp_file_mark.hpp) until it is moved into place or disowned.
+// our mark (temp_file_mark.hpp) from before it has its name (where the file system makes unnamed
+// files) until it has been moved into place, or until it is disowned.
 
 #include "common/result/result.hpp"
 #include "platform/files/anchored_path.hpp"
