@@ -154,6 +154,9 @@ missing() { printf '%s\n' "$@" >"$missing_list"; }
 # start_setup NAME: runs the scratch set-up in the background, its output in NAME.out and
 # NAME.err; sets `setup`.
 start_setup() {
+  # Emptied here, before the set-up starts: a check right after this must not read a run before.
+  : >"$work/$1.out"
+  : >"$work/$1.err"
   PATH="$bin:$PATH" "$tree/scripts/setup" >"$work/$1.out" 2>"$work/$1.err" </dev/null &
   setup=$!
   children+=("$setup")
