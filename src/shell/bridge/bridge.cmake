@@ -5,7 +5,7 @@ zelvora_module(bridge
     src/shell/bridge/bridge_protocol.cpp
     src/shell/bridge/bridge_scripts.cpp
     src/shell/bridge/web_bridge.cpp
-  DEPS zelvora_window zelvora_shell_interfaces zelvora_config nlohmann_json::nlohmann_json)
+  DEPS zelvora_window zelvora_shell_interfaces zelvora_config zelvora_json nlohmann_json::nlohmann_json)
 # The bridge scripts are real script files, embedded at build time.
 zelvora_embed_files(zelvora_bridge bridge_scripts SYMBOLS
   zelvora_page_bridge ${CMAKE_SOURCE_DIR}/src/shell/bridge/page_bridge.js

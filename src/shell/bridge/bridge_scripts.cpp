@@ -1,6 +1,6 @@
 #include "shell/bridge/bridge_scripts.hpp"
 
-#include <array>
+#include "common/json/json_text.hpp"
 
 // The two scripts, embedded from page_bridge.js and isolated_bridge.js at build time.
 extern "C" const char zelvora_page_bridge_begin[], zelvora_page_bridge_end[];
@@ -28,45 +28,31 @@ std::string embedded(const char* begin, const char* end) { return std::string(be
 constexpr std::string_view kLineSeparator = "\xE2\x80\xA8";       // U+2028
 constexpr std::string_view kParagraphSeparator = "\xE2\x80\xA9";  // U+2029
 
-void append_unicode_escape(std::string& out, unsigned code) {
-    constexpr std::array<char, 16> kHex = {'0', '1', '2', '3', '4', '5', '6', '7',
-                                           '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
-    out += "\\u";
-    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(code >> shift) & 0xF];
-}
-
 }  // namespace
 
 std::string js_string_literal(std::string_view text) {
+    std::string json;
+    json.reserve(text.size() + 2);
+    append_json_string(json, text);
+    // A JSON string's own escapes never hold these bytes: each comes from the text, and only
+    // JavaScript (or the markup around a script) reads it as an end.
     std::string out;
-    out.reserve(text.size() + text.size() / 8 + 2);
-    out += '"';
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const char c = text[at];
-        switch (c) {
-            case '"': out += "\\\""; continue;
-            case '\\': out += "\\\\"; continue;
-            case '\b': out += "\\b"; continue;
-            case '\f': out += "\\f"; continue;
-            case '\n': out += "\\n"; continue;
-            case '\r': out += "\\r"; continue;
-            case '\t': out += "\\t"; continue;
-            case '<': append_unicode_escape(out, '<'); continue;
-            default: break;
-        }
-        if (static_cast<unsigned char>(c) < 0x20) {
-            append_unicode_escape(out, static_cast<unsigned char>(c));
-        } else if (c == kLineSeparator[0] && text.substr(at, 3) == kLineSeparator) {
-            append_unicode_escape(out, 0x2028);
-            at += 2;
-        } else if (c == kParagraphSeparator[0] && text.substr(at, 3) == kParagraphSeparator) {
-            append_unicode_escape(out, 0x2029);
-            at += 2;
+    out.reserve(json.size() + json.size() / 8);
+    const std::string_view literal = json;
+    for (std::size_t at = 0; at < literal.size(); ++at) {
+        const std::string_view rest = literal.substr(at);
+        if (rest.front() == '<') {
+            out += "\\u003c";
+        } else if (rest.starts_with(kLineSeparator)) {
+            out += "\\u2028";
+            at += kLineSeparator.size() - 1;
+        } else if (rest.starts_with(kParagraphSeparator)) {
+            out += "\\u2029";
+            at += kParagraphSeparator.size() - 1;
         } else {
-            out += c;
+            out += rest.front();
         }
     }
-    out += '"';
     return out;
 }
 
