@@ -11,7 +11,7 @@ add_library(zelvora_demo_launcher STATIC ${CMAKE_SOURCE_DIR}/tools/demo_site/dem
 target_include_directories(zelvora_demo_launcher PUBLIC ${CMAKE_SOURCE_DIR}/tools ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(zelvora_demo_launcher PUBLIC zelvora_launcher_stats)
 
-add_executable(demo_site ${CMAKE_SOURCE_DIR}/tools/demo_site/demo_site.cpp)
+add_executable(demo_site ${CMAKE_SOURCE_DIR}/tools/demo_site/demo_site.cpp ${CMAKE_SOURCE_DIR}/tools/demo_site/object_hold.cpp)
 target_include_directories(demo_site PRIVATE ${CMAKE_SOURCE_DIR}/tools ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(demo_site PRIVATE zelvora_demo_client zelvora_demo_launcher zelvora_test_support PkgConfig::CPP_HTTPLIB
   nlohmann_json::nlohmann_json)

@@ -6,6 +6,7 @@
 // with the executable of a newer launcher when a release folder is given.
 //
 // demo_site --pki DIR [--port N] [--init] [--release DIR] [--game FILE] [--object-delay-ms N]
+//           [--hold-objects GATE]
 //   --port N listens on 127.0.0.1:N (default 48443); 0 takes a free port that the system
 //   chooses. The origin is printed ("demo site: https://127.0.0.1:N") once the port is ours.
 //   --pki DIR keeps ca.pem, server.pem and server.key between runs (made on first use), so the
@@ -14,10 +15,13 @@
 //   either is missing, both answer 404 (no newer launcher).
 //   --game serves FILE as "system/l2.exe", listed with its own size and SHA-256: a stand-in
 //   game (scripts/run gives demo_game, the tests a script). For tests: --object-delay-ms holds
-//   every object's answer back that long, so an update takes a while.
+//   every object's answer back that long, so an update takes a while. --hold-objects GATE holds
+//   every object's answer halfway while the file GATE exists (object_hold.hpp), so a test can act
+//   in the middle of a transfer and then let it go by removing the file.
 
 #include "demo_site/demo_client.hpp"
 #include "demo_site/demo_launcher.hpp"
+#include "demo_site/object_hold.hpp"
 #include "support/test_pki.hpp"
 
 #include <httplib.h>
@@ -40,10 +44,16 @@ namespace {
 namespace fs = std::filesystem;
 
 httplib::SSLServer* running_server = nullptr;
+std::atomic<bool> stopping{false};
 
 void stop_on_signal(int) {
+    stopping = true;
     if (running_server) running_server->stop();
 }
+
+constexpr const char* kUsage =
+    "usage: demo_site --pki DIR [--port N] [--init] [--release DIR] [--game FILE] [--object-delay-ms N] "
+    "[--hold-objects GATE]\n";
 
 void write_text(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -66,6 +76,7 @@ int main(int argc, char** argv) {
     std::optional<std::string> game;
     int object_delay_ms = 0;
     fs::path release_dir;
+    fs::path hold_gate;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--pki" && i + 1 < argc) {
@@ -87,17 +98,15 @@ int main(int argc, char** argv) {
             game = content.str();
         } else if (arg == "--object-delay-ms" && i + 1 < argc) {
             object_delay_ms = std::stoi(argv[++i]);
+        } else if (arg == "--hold-objects" && i + 1 < argc) {
+            hold_gate = argv[++i];
         } else {
-            std::fprintf(
-                stderr,
-                "usage: demo_site --pki DIR [--port N] [--init] [--release DIR] [--game FILE] [--object-delay-ms N]\n");
+            std::fputs(kUsage, stderr);
             return 2;
         }
     }
     if (pki_dir.empty()) {
-        std::fprintf(
-            stderr,
-            "usage: demo_site --pki DIR [--port N] [--init] [--release DIR] [--game FILE] [--object-delay-ms N]\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     ensure_pki(pki_dir);
@@ -132,6 +141,7 @@ int main(int argc, char** argv) {
     }
     const std::string origin = "https://127.0.0.1:" + std::to_string(port);
     const zelvora::demo::DemoClient client = zelvora::demo::make_demo_client(origin + "/mirror/", game);
+    const zelvora::demo::ObjectHold hold(hold_gate, stopping);
 
     server.Get("/updater/manifest.json", [&](const httplib::Request&, httplib::Response& res) {
         res.set_content(client.catalogue_json, "application/json");
@@ -143,7 +153,7 @@ int main(int argc, char** argv) {
             return;
         }
         if (object_delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(object_delay_ms));
-        res.set_content(object->second, "application/octet-stream");
+        hold.serve(object->first, object->second, res);
     });
 
     std::atomic<std::uint64_t> stats_requests{0};
