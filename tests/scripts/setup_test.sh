@@ -282,8 +282,13 @@ gave_up() { [ "$status" -eq 100 ]; }
 check gave_up "the set-up ends with apt-get's status"
 limited_message() { grep -qxF "scripts/setup: another package installation holds the package system's lock; waiting for it to end (up to 2 seconds)" "$work/limited.err"; }
 check limited_message "it said that it waits"
-apt_said() { grep -qF "E: Could not get lock $lists_lock." "$work/$name.err"; }
-check apt_said "it shows apt-get's message"
+# Its own line, then apt-get's message.
+gave_up_first() {
+  [ "$(tail -n 2 "$work/limited.err")" = "$(printf '%s\n%s' \
+    "scripts/setup: the other package installation still holds the package system's lock after 2 seconds; giving up" \
+    "E: Could not get lock $lists_lock. It is held by another process")" ] || { cat "$work/limited.err"; return 1; }
+}
+check gave_up_first "it says that it gives up, then shows apt-get's message"
 
 # Failures that no wait mends: a fault of the network, and a lock file that cannot be opened
 # (it names a lock, but nobody holds one). Each: apt-get's message, how often it runs.
