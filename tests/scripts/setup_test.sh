@@ -165,12 +165,16 @@ use_lock_files() {
   export ZELVORA_SETUP_APT_LOCKS="$frontend_lock:$dpkg_lock:$archives_lock:$lists_lock"
 }
 
-# dpkg-query -W -f=... PACKAGE: installed unless the list of missing packages names it.
-cat >"$bin/dpkg-query" <<SH
-#!/bin/sh
-for package; do :; done
-if grep -qxF "\$package" "$missing_list"; then echo "unknown ok not-installed"; else echo "install ok installed"; fi
-SH
+# dpkg-query -W -f='${Package} ${Status}\n' PACKAGE...: each one installed unless the list of
+# missing packages names it.
+cat >"$bin/dpkg-query" <<PL
+#!/usr/bin/perl
+open(my \$list, "<", "$missing_list") or die "$missing_list: \$!";
+my %missing = map { chomp; (\$_ => 1) } <\$list>;
+for (grep { !/^-/ } @ARGV) {
+  print "\$_ ", (\$missing{\$_} ? "unknown ok not-installed" : "install ok installed"), "\n";
+}
+PL
 # apt-get update takes the lists' lock, apt-get install the other three (the set-up's lock files,
 # in the order it lists them), as apt-get does: a lock that is held ends it with apt-get's status
 # and message. install takes its packages off the list of missing ones. When the file apt-breaks
