@@ -48,7 +48,8 @@ wait_for() {
 flock_struct='pack("s s x4 q q i x4", F_WRLCK, SEEK_SET, 0, 0, 0)'
 
 # ---- A holder of locks: takes them as apt does (fcntl), or an open-file-description lock, or a
-# flock; says "held" and keeps them until it is killed (ten minutes at most).
+# flock; says "held" and keeps them until it is killed, or the test has ended (also when killed
+# outright: nothing is left holding the scratch files or the image), ten minutes at most.
 cat >"$work/hold.pl" <<PL
 use strict;
 use warnings;
@@ -66,9 +67,13 @@ for my \$path (@paths) {
   }
   push @files, \$file;  # kept open: closing the file lets an fcntl lock go
 }
+my \$test = getppid();
 \$| = 1;
 print "held\n";
-sleep 600;
+for (1 .. 600) {
+  last if getppid() != \$test;
+  sleep 1;
+}
 PL
 # hold KIND PATH...: starts a holder and returns once it holds; sets `holder`.
 hold() {
