@@ -4,5 +4,8 @@ add_test(NAME running_from COMMAND ${CMAKE_SOURCE_DIR}/tests/scripts/running_fro
 # the build (nothing real is built).
 add_test(NAME demo_start COMMAND ${CMAKE_SOURCE_DIR}/tests/scripts/demo_start_test.sh)
 # scripts/setup beside another package installation or another set-up, in a scratch tree with
-# stand-ins for apt-get, dpkg-query and npm (nothing is installed).
+# stand-ins for apt-get, dpkg-query and npm (nothing is installed); as root also with its lock
+# files on a btrfs image it mounts. Its waits take a few seconds each, twice over with btrfs:
+# about three minutes on a loaded machine.
 add_test(NAME setup_waits_its_turn COMMAND ${CMAKE_SOURCE_DIR}/tests/scripts/setup_test.sh)
+set_tests_properties(setup_waits_its_turn PROPERTIES TIMEOUT 900)
