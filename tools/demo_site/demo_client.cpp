@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -25,6 +26,8 @@ std::string pseudo_random_bytes(std::size_t size, std::uint64_t seed) {
     return out;
 }
 
+constexpr char ascii_folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 struct DemoFile {
     std::string path;
     std::string content;
@@ -39,6 +42,11 @@ std::vector<DemoFile> demo_files() {
         {"system/dat/en/sysstring-e.dat", pseudo_random_bytes(300'000, 3)},
         {"system/dat/uk/sysstring-e.dat", pseudo_random_bytes(300'000, 4)},
         {"system/sysstring-e.dat", pseudo_random_bytes(300'000, 4)},
+        // A live file listed before the settings file once the list is sorted.
+        {"system/dat/ru/actionname-e.dat", pseudo_random_bytes(40'000, 5)},
+        {"system/dat/en/actionname-e.dat", pseudo_random_bytes(40'000, 6)},
+        {"system/dat/uk/actionname-e.dat", pseudo_random_bytes(40'000, 7)},
+        {"system/ActionName-e.dat", pseudo_random_bytes(40'000, 7)},
     };
     for (int i = 0; i < 12; ++i) {
         files.push_back({"Textures/Corvel_" + std::to_string(i) + ".utx", pseudo_random_bytes(3 << 20, 100 + i)});
@@ -47,6 +55,14 @@ std::vector<DemoFile> demo_files() {
         files.push_back({"Maps/" + std::to_string(20 + i / 8) + "_" + std::to_string(16 + i % 8) + ".unr",
                          pseudo_random_bytes(200'000 + i * 1'000, 200 + i)});
     }
+    // Listed A to Z with ASCII letter case folded, as a folder listing on a case-folding file
+    // system gives it: "system/dat/…" and "system/ActionName-e.dat" before "system/L2Client.ini".
+    std::sort(files.begin(), files.end(), [](const DemoFile& a, const DemoFile& b) {
+        return std::lexicographical_compare(
+            a.path.begin(), a.path.end(), b.path.begin(), b.path.end(), [](char x, char y) {
+                return static_cast<unsigned char>(ascii_folded(x)) < static_cast<unsigned char>(ascii_folded(y));
+            });
+    });
     return files;
 }
 

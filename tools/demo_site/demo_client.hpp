@@ -13,7 +13,7 @@ struct DemoClient {
     std::map<std::string, std::string> objects;  // sha256 → content
 };
 
-// The same bytes on every call. `mirror_url` is listed as a second download source. A given
+// The catalogue lists the files A to Z with ASCII letter case folded. The same bytes on every call. `mirror_url` is listed as a second download source. A given
 // `launch_file` replaces the content of "system/l2.exe" (a stand-in game).
 DemoClient make_demo_client(const std::string& mirror_url,
                             const std::optional<std::string>& launch_file = std::nullopt);

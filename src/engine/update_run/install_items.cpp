@@ -1,9 +1,11 @@
 #include "engine/update_run/install_items.hpp"
 
+#include "engine/client_files/client_language.hpp"
 #include "engine/client_files/language_variants.hpp"
 #include "engine/journal/journal.hpp"
 #include "engine/update_run/writeback.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -20,19 +22,43 @@ struct WaitingFile {
     std::size_t failed_attempts;
 };
 
+// The needed items in the order the run installs them: the check's, except that the settings
+// files naming the client's language that it lists after a language variant come right before
+// the first variant. A catalogue has no fixed order; the variant a live file gets depends on the
+// language those files name, so they must be in place first. Settings files are a few hundred
+// bytes and never journaled, so the rest of the work keeps its order.
+std::vector<const NeededItem*> install_order(const std::vector<NeededItem>& items) {
+    auto names_language = [](const NeededItem& item) {
+        return item.kind == NeededKind::SettingsFile && names_client_language(item.target.path);
+    };
+    std::vector<const NeededItem*> order;
+    order.reserve(items.size());
+    auto first_variant = std::find_if(items.begin(), items.end(),
+                                      [](const NeededItem& item) { return item.kind == NeededKind::Variant; });
+    for (auto it = items.begin(); it != first_variant; ++it) order.push_back(&*it);
+    for (auto it = first_variant; it != items.end(); ++it) {
+        if (names_language(*it)) order.push_back(&*it);
+    }
+    for (auto it = first_variant; it != items.end(); ++it) {
+        if (!names_language(*it)) order.push_back(&*it);
+    }
+    return order;
+}
+
 class ItemInstaller {
 public:
     explicit ItemInstaller(UpdateRun& run) : run_(run), sources_(run.check.manifest.sources.size()) {}
 
     Status<RunError> install_all() {
-        for (const NeededItem& listed : run_.check.needed_items) {
-            const bool grouped = joins_group(listed);
+        for (const NeededItem* listed : install_order(run_.check.needed_items)) {
+            const bool grouped = joins_group(*listed);
             if (!grouped) {
                 if (auto installed = install_group(); !installed) return installed;
             }
-            // Settings files before it are in place by now, so the run's language is known.
-            const std::optional<NeededItem> retargeted = in_run_language(listed);
-            const NeededItem& item = retargeted ? *retargeted : listed;
+            // The settings files that name the language are in place by now (install_order puts
+            // them first, and a variant waits for the group), so the run's language is known.
+            const std::optional<NeededItem> retargeted = in_run_language(*listed);
+            const NeededItem& item = retargeted ? *retargeted : *listed;
             if (auto installed = install(item, 0, grouped); !installed) return end_with(std::move(installed).error());
             if (group_due()) {
                 if (auto installed = install_group(); !installed) return installed;

@@ -37,9 +37,11 @@ inline constexpr std::size_t kGroupMaxFiles = 64;
 inline constexpr std::uint64_t kGroupMaxBytes = 8'388'608;
 inline constexpr std::chrono::milliseconds kGroupMaxAge{1'000};
 
-// Installs (or finds present) every needed item, in order. A failure of the download itself
-// moves on to the next source, at most once per source and item; a switch by the user costs no
-// attempt; every other failure ends the run (a stop, a file in use, or Fatal with its text).
+// Installs (or finds present) every needed item, in the check's order, except that the settings
+// files naming the client's language come before any language variant. A failure of the
+// download itself moves on to the next source, at most once per source and item; a switch by the
+// user costs no attempt; every other failure ends the run (a stop, a file in use, or Fatal with
+// its text).
 // Installed files other than settings files are journaled; the run's record counts each item
 // when it is done.
 Status<RunError> install_needed_items(UpdateRun& run);

@@ -1,5 +1,6 @@
 // The downloads of an update run against a local HTTPS server with two or three sources.
 
+#include "common/text/text_case.hpp"
 #include "engine/game_folder/game_folder.hpp"
 #include "engine/journal/journal.hpp"
 #include "engine/journal/verified_cache.hpp"
@@ -9,8 +10,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <future>
+#include <map>
 #include <thread>
 
 namespace zelvora {
@@ -594,6 +597,100 @@ TEST_F(FreshInstall, TakesTheLanguageOfTheSettingsFileItInstalls) {
     EXPECT_TRUE(after.needed_items.empty());
     EXPECT_EQ(after.client_language, 2u);
     EXPECT_EQ(state_from_check(after).phase, PatchPhase::ready);
+}
+
+// A catalogue has no fixed order, and a settings file of the run's must name the language of
+// every live file however the catalogue lists them. Listed A to Z with letter case folded (as a
+// folder listing on a case-folding file system gives it), "system/ActionName-e.dat" and the
+// variant folders come before "system/L2Client.ini"; a site whose only settings file is the old
+// root one may list that last. In one run every live file ends as its Ukrainian variant, the
+// Russian ones are asked for only as files of their own, the rest of the work keeps the
+// catalogue's order, and the next check finds nothing to do.
+TEST_F(FreshInstall, EveryLiveFileGetsTheLanguageOfTheSettingsInAnyCatalogueOrder) {
+    const ClientFile action{"system/ActionName-e.dat", "published action names"};
+    const ClientFile action_ru{"system/dat/ru/actionname-e.dat", "ru action names"};
+    const ClientFile action_uk{"system/dat/uk/actionname-e.dat", "uk action names, somewhat longer"};
+    const ClientFile root_ini{"ZelvoraL2Client.ini", "[client]\nlanguage=uk\n"};
+    const std::map<std::string, ClientFile> uk_variant_of = {{live.path, uk}, {action.path, action_uk}};
+
+    std::vector<ClientFile> folded = {exe, client_ini, large, live, ru, uk, action, action_ru, action_uk};
+    std::sort(folded.begin(), folded.end(),
+              [](const ClientFile& a, const ClientFile& b) { return ascii_lower(a.path) < ascii_lower(b.path); });
+    ASSERT_EQ(folded.front().path, action.path);
+
+    struct Case {
+        const char* what;
+        std::vector<ClientFile> files;
+        ClientFile settings;
+    };
+    const Case cases[] = {
+        {"A to Z with case folded", folded, client_ini},
+        {"the root settings file alone, listed last",
+         {exe, action, action_ru, action_uk, large, live, ru, uk, root_ini},
+         root_ini},
+        {"the usual order", {exe, client_ini, large, live, ru, uk, action, action_ru, action_uk}, client_ini},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder());
+        publish(c.files, 1);
+        const CheckResult result = check();
+        ASSERT_EQ(result.client_language, 0u);  // no settings yet: Russian
+        ASSERT_EQ(result.needed_items.size(), c.files.size());
+        const std::size_t requests_before = object_requests().size();
+        const std::size_t events_before = sink.states().size();
+
+        auto updated = run(result);
+        ASSERT_TRUE(updated) << updated.error();
+
+        EXPECT_EQ(read_file(at(c.settings.path)), c.settings.content);
+        for (const auto& [live_path, variant] : uk_variant_of) {
+            EXPECT_EQ(read_file(at(live_path)), variant.content) << live_path;
+        }
+        // The catalogue's order, but with the settings file before the first live file, which
+        // is fetched as its Ukrainian variant like every live file after it.
+        const std::vector<std::string> all_requests = object_requests();
+        const std::vector<std::string> requests(all_requests.begin() + static_cast<std::ptrdiff_t>(requests_before),
+                                                all_requests.end());
+        std::vector<std::string> expected;
+        bool settings_asked = false;
+        std::uint64_t fetched_bytes = 0;
+        for (const ClientFile& file : c.files) {
+            auto variant = uk_variant_of.find(file.path);
+            const bool is_live = variant != uk_variant_of.end();
+            const ClientFile& fetched = is_live ? variant->second : file;
+            fetched_bytes += fetched.content.size();
+            if (is_live && !settings_asked) {
+                expected.push_back(object_path(0, c.settings));
+                settings_asked = true;
+            }
+            if (file.path == c.settings.path) {
+                if (settings_asked) continue;
+                settings_asked = true;
+            }
+            expected.push_back(object_path(0, fetched));
+        }
+        EXPECT_EQ(requests, expected);
+
+        const std::vector<PatchState> states = sink.states();
+        ASSERT_GT(states.size(), events_before);
+        const PatchState& last = states.back();
+        EXPECT_EQ(last.done_files, c.files.size());
+        EXPECT_EQ(last.done_bytes, last.total_bytes);
+        EXPECT_EQ(last.total_bytes, fetched_bytes);
+        auto journal = read_journal(folder());
+        ASSERT_TRUE(journal) << journal.error();
+        for (const auto& [live_path, variant] : uk_variant_of) {
+            ASSERT_TRUE(journal->contains(ascii_lower(live_path))) << live_path;
+            EXPECT_EQ(journal->at(ascii_lower(live_path)).sha256, sha256_hex(variant.content)) << live_path;
+        }
+        EXPECT_FALSE(journal->contains(ascii_lower(c.settings.path)));
+
+        const CheckResult after = check();
+        EXPECT_TRUE(after.needed_items.empty());
+        EXPECT_EQ(after.client_language, 2u);
+        EXPECT_EQ(state_from_check(after).phase, PatchPhase::ready);
+    }
 }
 
 // A language that changes in any other way during the run still stops it before the live file.

@@ -1,5 +1,6 @@
 #include "demo_site/demo_client.hpp"
 
+#include "common/text/text_case.hpp"
 #include "engine/catalogue/manifest_fetch.hpp"
 #include "engine/catalogue/manifest_validation.hpp"
 #include "engine/check/folder_check.hpp"
@@ -16,10 +17,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace zelvora {
 namespace {
@@ -43,14 +47,14 @@ TEST(DemoClient, CatalogueIsValidAndObjectsMatchTheirDigests) {
     }
 }
 
-// The language code of the catalogue's "system/dat/<code>/sysstring-e.dat" with this digest;
-// "none" when no variant has it.
-std::string sysstring_variant_with(const demo::DemoClient& client, const std::string& digest) {
+// The language code of the catalogue's "system/dat/<code>/<name>" with this digest; "none" when
+// no variant has it.
+std::string variant_with(const demo::DemoClient& client, const std::string& name, const std::string& digest) {
     const nlohmann::json catalogue = nlohmann::json::parse(client.catalogue_json);
     for (const auto& file : catalogue.at("files")) {
         const std::string path = file.at("path");
         for (std::string_view code : LANGUAGES) {
-            if (path == "system/dat/" + std::string(code) + "/sysstring-e.dat" && file.at("sha256") == digest) {
+            if (path == "system/dat/" + std::string(code) + "/" + name && file.at("sha256") == digest) {
                 return std::string(code);
             }
         }
@@ -58,11 +62,28 @@ std::string sysstring_variant_with(const demo::DemoClient& client, const std::st
     return "none";
 }
 
+// The demo lists its files as a folder listing on a case-folding file system gives them: A to
+// Z with ASCII letter case folded, so the variant folders and a live file come before the
+// settings file that names the language.
+TEST(DemoClient, CatalogueIsListedAToZWithCaseFolded) {
+    const demo::DemoClient client = demo::make_demo_client("https://127.0.0.1:48443/mirror/");
+    const nlohmann::json catalogue = nlohmann::json::parse(client.catalogue_json);
+    std::vector<std::string> paths;
+    for (const auto& file : catalogue.at("files")) paths.push_back(file.at("path"));
+    for (std::size_t i = 1; i < paths.size(); ++i) {
+        EXPECT_LT(ascii_lower(paths[i - 1]), ascii_lower(paths[i])) << paths[i - 1] << " before " << paths[i];
+    }
+    auto position = [&](std::string_view path) { return std::find(paths.begin(), paths.end(), path) - paths.begin(); };
+    EXPECT_LT(position("system/dat/uk/sysstring-e.dat"), position("system/L2Client.ini"));
+    EXPECT_LT(position("system/ActionName-e.dat"), position("system/L2Client.ini"));
+}
+
 // The demo client as a player gets it: the real checks and updates of an empty folder against a
 // server that publishes it the way the demo site does. Its settings file names Ukrainian in the
-// form the launcher reads, so the live "system/sysstring-e.dat" ends up the Ukrainian variant.
+// form the launcher reads, so the live "system/sysstring-e.dat" and "system/ActionName-e.dat"
+// end up the Ukrainian variants, although the catalogue lists the second before the settings.
 // An empty folder has no settings file yet, so the first check counts the client as Russian; the
-// update installs the settings file itself, and with it the Ukrainian variant, in one run.
+// update installs the settings file itself, and with it the Ukrainian variants, in one run.
 TEST(DemoClient, DownloadedClientHoldsTheVariantOfItsSettingsLanguage) {
     HttpsTestServer server;
     const demo::DemoClient client = demo::make_demo_client(server.url("/mirror/"));
@@ -99,8 +120,10 @@ TEST(DemoClient, DownloadedClientHoldsTheVariantOfItsSettingsLanguage) {
     auto language = detect_client_language(folder);
     ASSERT_TRUE(language) << language.error();
     EXPECT_EQ(std::string(LANGUAGES.at(*language)), "uk");
-    const std::string live = testing::read_file(folder / "system/sysstring-e.dat");
-    EXPECT_EQ(sysstring_variant_with(client, sha256_hex(live)), "uk");
+    for (const auto& [live, name] : {std::pair{"system/sysstring-e.dat", "sysstring-e.dat"},
+                                     std::pair{"system/ActionName-e.dat", "actionname-e.dat"}}) {
+        EXPECT_EQ(variant_with(client, name, sha256_hex(testing::read_file(folder / live))), "uk") << live;
+    }
 }
 
 }  // namespace
