@@ -6,3 +6,5 @@ add_test(NAME demo_start COMMAND ${CMAKE_SOURCE_DIR}/tests/scripts/demo_start_te
 # scripts/setup beside another package installation or another set-up, in a scratch tree with
 # stand-ins for apt-get, dpkg-query and npm (nothing is installed).
 add_test(NAME setup_waits_its_turn COMMAND ${CMAKE_SOURCE_DIR}/tests/scripts/setup_test.sh)
+# The demo site's object hold, which the end-to-end tests use to act in the middle of a transfer.
+add_test(NAME demo_site_hold COMMAND ${CMAKE_SOURCE_DIR}/tests/scripts/demo_hold_test.sh $<TARGET_FILE:demo_site>)
