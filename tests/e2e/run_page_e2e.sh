@@ -134,7 +134,9 @@ past_two_fifths=$(curl -sf --max-time 60 --cacert "$work/pki/ca.pem" "https://12
     }')
 hold_objects "$(object_digest "$past_two_fifths")"
 click recheck
-wait_state "the check after the stop finds work left" "s.controls.transfer.disabled === false"
+# The stopped update's own report has the transfer button on too: only the check's answer counts.
+wait_state "the check after the stop finds work left" \
+  "!s.phase.startsWith('Stopped.') && s.controls.recheck.disabled === false && s.controls.transfer.disabled === false"
 click transfer
 check "the site holds the update at $past_two_fifths" objects_held 120
 wait_state "the update's progress grows past a third" \
