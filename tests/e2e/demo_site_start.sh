@@ -44,3 +44,45 @@ start_demo_site() {
   cat "$work/site.err"
   exit 1
 }
+
+# For a site started with --hold-objects "$WORK/hold" (object_hold.hpp), so that a test acts in
+# the middle of a transfer whatever the machine's speed:
+#
+#   hold_objects [DIGEST...]
+# From now on holds every object's answer halfway, or only those of the DIGESTs.
+#
+#   objects_held [SECONDS]
+# True once the site holds an answer taken up after hold_objects (default 90 s: a busy machine
+# is slow); fails after SECONDS.
+#
+#   release_objects
+# Lets every held answer, and every later one, go.
+#
+#   object_digest PATH
+# Prints the SHA-256 that the site's catalogue lists for PATH.
+hold_objects() {
+  held_before=$(grep -c '^demo site: holding objects/' "$work/site.out" || true)
+  # Written whole and then renamed: the site never reads a list cut short.
+  printf '%s\n' "$@" >"$work/hold.part"
+  mv "$work/hold.part" "$work/hold"
+}
+
+objects_held() {  # [SECONDS]
+  local deadline=$((SECONDS + ${1:-90}))
+  while ((SECONDS < deadline)); do
+    [ "$(grep -c '^demo site: holding objects/' "$work/site.out" || true)" -gt "${held_before:-0}" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+release_objects() { rm -f "$work/hold"; }
+
+object_digest() {  # PATH
+  curl -sf --max-time 60 --cacert "$work/pki/ca.pem" "https://127.0.0.1:$site_port/updater/manifest.json" |
+    node -e '
+      const files = JSON.parse(require("fs").readFileSync(0, "utf8")).files;
+      const file = files.find((f) => f.path === process.argv[1]);
+      if (!file) process.exit(1);
+      console.log(file.sha256);' "$1"
+}

@@ -21,9 +21,14 @@ use_home "$work/home"
 # The stand-in game: its folder and argument count, then a while alive so it counts as running.
 write_stand_in_game "$work/l2.exe" 20
 
-# The demo site on a free port; objects are held back a little so an update can be stopped.
+# The demo site on a free port. The catalogue's last file is held halfway until the page has
+# stopped its first update, so the stop lands in the middle whatever the machine's speed; the
+# page says so ("E2E-MARK update-stopped") and the test lets the file go.
 . "$(dirname "$0")/demo_site_start.sh"
-start_demo_site "$demo_site" "$work" --game "$work/l2.exe" --object-delay-ms 40
+start_demo_site "$demo_site" "$work" --game "$work/l2.exe" --hold-objects "$work/hold"
+last_file=$(curl -sf --max-time 60 --cacert "$work/pki/ca.pem" "https://127.0.0.1:$site_port/updater/manifest.json" |
+  node -e 'console.log(JSON.parse(require("fs").readFileSync(0, "utf8")).files.at(-1).path)')
+hold_objects "$(object_digest "$last_file")"
 
 page_port=$(free_port)
 "$e2e_launcher" "$page" "$page_port" "https://127.0.0.1:$site_port" "$work/pki/ca.pem" \
@@ -33,6 +38,7 @@ pids+=("$pid")
 
 report=
 for _ in $(seq 1800); do  # 90 s: a busy machine is slow
+  [ -e "$work/hold" ] && grep -q '^E2E-MARK update-stopped$' "$work/page.out" && release_objects
   if grep -q '^E2E-REPORT ' "$work/page.out"; then
     report=$(grep -m1 '^E2E-REPORT ' "$work/page.out" | cut -d' ' -f2-)
     break

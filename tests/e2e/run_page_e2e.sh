@@ -46,9 +46,10 @@ printf 'a newer launcher' >"$work/release/Launcher.exe"
 "$root/scripts/sign-release" "$work/release-key.pem" 99.0.0 "$work/release/Launcher.exe" \
   >"$work/release/zelvora-updater-release.json"
 
-# The demo site on a free port; objects are held back a little so an update can be stopped.
+# The demo site on a free port. It holds object answers halfway while the test asks it to, so a
+# step in the middle of an update never depends on the machine's speed.
 . "$(dirname "$0")/demo_site_start.sh"
-start_demo_site "$demo_site" "$work" --game "$work/l2.exe" --object-delay-ms 200 --release "$work/release"
+start_demo_site "$demo_site" "$work" --game "$work/l2.exe" --release "$work/release" --hold-objects "$work/hold"
 
 page_port=$(free_port)
 out=$work/launcher.out
@@ -106,22 +107,42 @@ wait_state "the full check finds the client to download" \
 screenshot 02-download-needed.png
 
 echo "# first download, stopped in the middle"
+# Its first object is held halfway until the stop has landed.
+hold_objects
 click transfer
+check "the site holds the download's first object halfway" objects_held
 wait_state "the update shows its progress" \
-  "s.phase === 'Downloading files' && s.percentage !== '0%' && s.percentage !== '100%' && s.controls['stop-files'].hidden === false"
+  "s.phase === 'Downloading files' && s.percentage !== '100%' && s.controls['stop-files'].hidden === false"
 screenshot 03-downloading.png
 click stop-files
 wait_state "the stop ends in 'cancelled' without a message" \
   "s.phase.startsWith('Stopped.') && s.message === null && s.controls['stop-files'].hidden"
 screenshot 04-stopped.png
+release_objects
 
 echo "# check and update to the end"
+# The update runs up to the first file that starts past two fifths of the catalogue's bytes and
+# is held in it, whatever the machine's speed; then it goes on to its end.
+past_two_fifths=$(curl -sf --max-time 60 --cacert "$work/pki/ca.pem" "https://127.0.0.1:$site_port/updater/manifest.json" |
+  node -e '
+    const files = JSON.parse(require("fs").readFileSync(0, "utf8")).files;
+    const total = files.reduce((sum, f) => sum + f.size, 0);
+    let before = 0;
+    for (const f of files) {
+      if (before >= total * 0.4) { console.log(f.path); break; }
+      before += f.size;
+    }')
+hold_objects "$(object_digest "$past_two_fifths")"
 click recheck
-wait_state "the check after the stop finds work left" "s.controls.transfer.disabled === false"
+# The stopped update's own report has the transfer button on too: only the check's answer counts.
+wait_state "the check after the stop finds work left" \
+  "!s.phase.startsWith('Stopped.') && s.controls.recheck.disabled === false && s.controls.transfer.disabled === false"
 click transfer
+check "the site holds the update at $past_two_fifths" objects_held 120
 wait_state "the update's progress grows past a third" \
   "s.phase === 'Downloading files' && parseInt(s.percentage) >= 34 && parseInt(s.percentage) < 100 && s.speed !== '—'" 120
 screenshot 05-updating.png
+release_objects
 wait_state "the update ends ready to play" \
   "s.phase === 'Ready to play' && s.percentage === '100%' && s.controls.play.disabled === false" 180
 screenshot 06-ready.png

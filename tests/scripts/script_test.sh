@@ -48,3 +48,12 @@ end_script_test() {
   echo "$passed passed, $failures failed"
   [ "$failures" -eq 0 ]
 }
+
+#   expect DESCRIPTION COMMAND [ARGUMENT...]
+# As check, for commands that take arguments of their own: prints "ok: " or "FAILED: " and the
+# description.
+expect() {
+  local description=$1
+  shift
+  if "$@"; then echo "ok: $description"; passed=$((passed + 1)); else echo "FAILED: $description"; failures=$((failures + 1)); fi
+}

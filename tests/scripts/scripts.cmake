@@ -9,3 +9,5 @@ add_test(NAME demo_start COMMAND ${CMAKE_SOURCE_DIR}/tests/scripts/demo_start_te
 # about three minutes on a loaded machine.
 add_test(NAME setup_waits_its_turn COMMAND ${CMAKE_SOURCE_DIR}/tests/scripts/setup_test.sh)
 set_tests_properties(setup_waits_its_turn PROPERTIES TIMEOUT 900)
+# The demo site's object hold, which the end-to-end tests use to act in the middle of a transfer.
+add_test(NAME demo_site_hold COMMAND ${CMAKE_SOURCE_DIR}/tests/scripts/demo_hold_test.sh $<TARGET_FILE:demo_site>)

@@ -17,7 +17,8 @@
 //   game (scripts/run gives demo_game, the tests a script). For tests: --object-delay-ms holds
 //   every object's answer back that long, so an update takes a while. --hold-objects GATE holds
 //   every object's answer halfway while the file GATE exists (object_hold.hpp), so a test can act
-//   in the middle of a transfer and then let it go by removing the file.
+//   in the middle of a transfer and then let it go by removing the file; a GATE that lists
+//   digests holds only those objects.
 
 #include "demo_site/demo_client.hpp"
 #include "demo_site/demo_launcher.hpp"

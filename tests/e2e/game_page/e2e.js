@@ -37,7 +37,8 @@ async function run() {
   await call("quick-empty", "check_game", { latest: true });
   await call("full-empty", "check_game", { latest: false });
 
-  // Stopped in the middle: as soon as the second file has been installed.
+  // Stopped in the middle: as soon as the second file has been installed. The site holds the
+  // catalogue's last file until the page says it has stopped, so the update cannot end first.
   let stopped = false;
   await bridge.listen("patch-progress", (event) => {
     if (step === "update-stopped" && !stopped && event.payload.done_files >= 2) {
@@ -46,6 +47,7 @@ async function run() {
     }
   });
   await call("update-stopped", "update_game");
+  await bridge.invoke("e2e_mark", { text: "update-stopped" });
   await call("update-after-stop", "update_game");
   await call("full-after-stop", "check_game", { latest: false });
   await call("update", "update_game");

@@ -273,6 +273,54 @@ TEST_F(SelfUpdateE2E, ANewFileThatCannotStartIsSwappedBack) {
     expect_failure_restores("Exec format error (os error 8)");
 }
 
+// kill -9 of the updating process while its download is surely under way: the server sends the
+// first piece of the new launcher and holds the rest until the kill has landed. The launcher's
+// name keeps the old launcher, and the next start removes the partial download.
+TEST_F(SelfUpdateE2E, AKillDuringTheDownloadLeavesTheOldLauncher) {
+    AdoptedChildren adopted;
+    ScriptedReply held = ScriptedReply::text(200, new_bytes);
+    const std::string whole = held.body();
+    held.chunks = {whole.substr(0, whole.size() / 2), whole.substr(whole.size() / 2)};
+    held.stall_after_chunks = 1;
+    held.stall_for = 10min;  // ended by the server's stop at the latest
+    server.route("/downloads/Launcher.exe", held);
+    install("kill-in-download");
+    for (const std::string& name : kNeighbours) write_file(folder / name, "not the launcher's");
+
+    Child old = start_old();
+    ASSERT_GT(old.pid, 0);
+    // The partial download holding bytes is the launcher's own sign that it is in the middle.
+    const auto partial_download = [&] {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            std::error_code error;
+            if (name.rfind(".Launcher.zelvora-download", 0) == 0 && fs::file_size(entry.path(), error) > 0 && !error)
+                return true;
+        }
+        return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 30s;  // within its 35 s read limit
+    while (!partial_download() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(partial_download()) << read_file(report);
+    ::kill(old.pid, SIGKILL);
+    EXPECT_EQ(old.wait(), 128 + SIGKILL);
+    adopted.wait_all();
+
+    EXPECT_FALSE(line_starting(report, "new-started "));
+    EXPECT_EQ(read_file(launcher), old_bytes);
+    EXPECT_NE(leftovers().find("partial download"), std::string::npos) << leftovers();
+    EXPECT_EQ(runnable_role(), "old");
+
+    Child next = spawn(launcher, {"--start"}, {});
+    ASSERT_GT(next.pid, 0);
+    EXPECT_EQ(next.wait(), 0);
+    std::set<std::string> expected = kNeighbours;
+    expected.insert("Launcher");
+    EXPECT_EQ(names(), expected);
+    for (const std::string& name : kNeighbours) EXPECT_EQ(read_file(folder / name), "not the launcher's");
+    EXPECT_EQ(read_file(launcher), old_bytes);
+}
+
 // kill -9 of the updating process at random moments: every time, the launcher's name holds a
 // complete old or new launcher that runs, and its next start leaves the folder as it was before
 // the update, with that launcher under its name and the files of others beside it untouched. Half the kills land
