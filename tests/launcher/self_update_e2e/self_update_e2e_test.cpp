@@ -222,6 +222,19 @@ protected:
         EXPECT_FALSE(line_starting(report, "new-started "));
     }
 
+    // The next start of the launcher found there removes everything an update left and nothing
+    // of others', and keeps the launcher that runs.
+    void expect_next_start_cleans_up(const std::string& role) {
+        Child next = spawn(launcher, {"--start"}, {});
+        ASSERT_GT(next.pid, 0);
+        EXPECT_EQ(next.wait(), 0);
+        std::set<std::string> expected = kNeighbours;
+        expected.insert("Launcher");
+        EXPECT_EQ(names(), expected);
+        for (const std::string& name : kNeighbours) EXPECT_EQ(read_file(folder / name), "not the launcher's");
+        EXPECT_EQ(runnable_role(), role);
+    }
+
     // Files of others in the launcher's folder, which no start may take for its own leftovers:
     // another program's temporary file and another launcher's download.
     const std::set<std::string> kNeighbours = {".tmpAAAAAA", ".launcher-b.zelvora-downloadAAAAAA"};
@@ -311,13 +324,7 @@ TEST_F(SelfUpdateE2E, AKillDuringTheDownloadLeavesTheOldLauncher) {
     EXPECT_NE(leftovers().find("partial download"), std::string::npos) << leftovers();
     EXPECT_EQ(runnable_role(), "old");
 
-    Child next = spawn(launcher, {"--start"}, {});
-    ASSERT_GT(next.pid, 0);
-    EXPECT_EQ(next.wait(), 0);
-    std::set<std::string> expected = kNeighbours;
-    expected.insert("Launcher");
-    EXPECT_EQ(names(), expected);
-    for (const std::string& name : kNeighbours) EXPECT_EQ(read_file(folder / name), "not the launcher's");
+    expect_next_start_cleans_up("old");
     EXPECT_EQ(read_file(launcher), old_bytes);
 }
 
@@ -368,15 +375,7 @@ TEST_F(SelfUpdateE2E, AKillAtAnyMomentLeavesARunnableLauncher) {
         EXPECT_TRUE(role == "old" || role == "new") << role;
         ++outcomes[role + (code == 128 + SIGKILL ? " killed" : " ended first") + ", left: " + leftovers()];
 
-        // The next start of the launcher found there removes everything the update left.
-        Child next = spawn(launcher, {"--start"}, {});
-        ASSERT_GT(next.pid, 0);
-        EXPECT_EQ(next.wait(), 0);
-        std::set<std::string> expected = kNeighbours;
-        expected.insert("Launcher");
-        EXPECT_EQ(names(), expected);
-        for (const std::string& name : kNeighbours) EXPECT_EQ(read_file(folder / name), "not the launcher's");
-        EXPECT_EQ(runnable_role(), role);
+        expect_next_start_cleans_up(role);
     }
     for (const auto& [outcome, count] : outcomes) std::printf("  %s: %d\n", outcome.c_str(), count);
 }
