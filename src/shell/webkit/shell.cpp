@@ -164,13 +164,14 @@ GtkWindow* new_window_around(WebKitWebView* view, const WindowSettings& settings
 }
 
 WebBridge::Settings bridge_settings(const std::string& origin, const WindowSettings& settings,
-                                    const AppContext& context) {
+                                    const AppContext& context, CurrentEvent current_event) {
     WebBridge::Settings bridge;
     bridge.origin = origin;
     bridge.window_label = settings.label;
     bridge.object_name = std::string(kBridgeObjectName);
     bridge.global_object = context.config.global_bridge;
     bridge.permissions = context.permissions;
+    bridge.current_event = std::move(current_event);
     return bridge;
 }
 
@@ -230,7 +231,7 @@ Status<> Shell::add_window(const WindowSettings& settings, const AppContext& con
     entry->recovery = recovery_for(*entry->window, reload_question_(*entry->window), clock_);
     ShellWindow& added = keep_window(std::move(entry));
 
-    auto attached = WebBridge::attach(content, *added.window, bridge_settings(server_->origin(), settings, context),
+    auto attached = WebBridge::attach(content, *added.window, bridge_settings(server_->origin(), settings, context, hooks_.current_event),
                                       hooks_.commands, *queue_);
     g_object_unref(content);
     if (!attached) return fail(attached.error());
