@@ -64,9 +64,10 @@ wait_state "the update shows its progress" \
 screenshot 01-downloading.png
 
 end_web_process "during the update, while an object is held"
-# The first state the new page drew in its own language (before it, the markup's own texts):
-# no record can come while the object is held, so the download is there only if the page was
-# handed it when it loaded.
+# The first state the new page drew in its own language (before it, the markup's own texts).
+# While the object is held a record comes only every few seconds (one byte every 5 s), and the
+# page draws first as soon as its listener is registered: the download is there only if the
+# page was handed the running record then.
 wait_state "the page that came back draws" "s.lang === 'en' && s.epochMs > $ended_at" 120
 check "its first drawing is the download" test "$(field s.phase)" = "Downloading files"
 check "its first drawing shows Stop" test "$(field "s.controls['stop-files'].hidden")" = false
