@@ -161,6 +161,8 @@ const phrases = {
 
 const LANGUAGE_KEY = "zelvora-updater-language";
 const CANCELLED = "ZELVORA_CANCELLED";
+// The refusal of a check or an update while another operation runs.
+const BUSY = "Зачекайте завершення поточної операції.";
 const REFRESH_MS = 30000;
 const DASH = "—";
 // The phases the page has a text for; any other phase reads as an error.
@@ -211,6 +213,10 @@ const checkingState = () => ({ phase: "checking", sources: [], source: 0 });
 let language = chooseLanguage();
 let state = blankState();
 let busy = native;
+// True until the start-up sequence has its answers.
+let starting = native;
+// False until the language's first drawing: nothing is drawn before it.
+let drawn = false;
 let error = "";
 let stats = null;
 let launcherVersion = null;
@@ -278,6 +284,7 @@ function useLanguage(next) {
   }
   minimizeButton.setAttribute("aria-label", phrase("minimize"));
   closeButton.setAttribute("aria-label", phrase("close"));
+  drawn = true;
   render();
 }
 
@@ -351,6 +358,7 @@ function renderSources(names) {
 }
 
 function render() {
+  if (!drawn) return;
   const t = phrases[language];
   const phase = state.phase;
   const sources = Array.isArray(state.sources) ? state.sources : [];
@@ -431,7 +439,8 @@ async function act(command, args = {}, after = (answer) => { state = patchState(
     const cancelled = text === CANCELLED;
     error = cancelled ? "" : text;
     if (checkingLatest) {
-      error = cancelled ? "" : "quickUnavailable";
+      // Refused because an operation runs: the page follows it from its next record instead.
+      error = cancelled || text === BUSY ? "" : "quickUnavailable";
       state = blankState();
     } else if (command !== "launch_game" && !(command === "update_game" && state.phase === "available")) {
       state = { ...state, phase: cancelled ? "cancelled" : "error", slow: false };
@@ -443,7 +452,7 @@ async function act(command, args = {}, after = (answer) => { state = patchState(
 
 // A command of the page's own, or one it followed, has ended: the controls are the player's again.
 function endCommand() {
-  busy = false;
+  busy = starting;
   fileCommand = "";
   stopping = false;
   checkingLatest = false;
@@ -542,7 +551,9 @@ function refresh() {
 
 function onProgress(event) {
   const payload = event && event.payload;
-  if (following || (fileCommand === "" && !busy && event && event.earlierPage === true)) {
+  // The native side hands a page the running operation's latest record as soon as its listener
+  // is registered, during the start-up: it is followed from that first record on.
+  if (following || (fileCommand === "" && (!busy || starting) && event && event.earlierPage === true)) {
     follow(payload);
     return;
   }
@@ -650,27 +661,45 @@ function attachTriggers() {
   }
 }
 
+// With the native bridge the listener comes before the first drawing: a page loaded while a check
+// or an update runs is handed that operation's latest record as its listener is registered, so
+// its first drawing already shows the operation.
 async function start() {
+  let listened = true;
+  let listenFailure;
+  try {
+    await bridge.listen("patch-progress", onProgress);
+  } catch (reason) {
+    listened = false;
+    listenFailure = reason;
+  }
+  useLanguage(language);
   refresh();
   setInterval(refresh, REFRESH_MS);
   try {
-    await bridge.listen("patch-progress", onProgress);
+    if (!listened) throw listenFailure;
     showPath(await invoke("game_folder", {}));
     installed = (await invoke("game_installed", {})) === true;
     lastInstalled = installed;
   } catch (reason) {
-    busy = false;
+    starting = false;
     error = reasonText(reason);
-    state.phase = "error";
+    if (!following) {
+      busy = false;
+      state.phase = "error";
+    }
     render();
     return;
   }
-  busy = false;
+  starting = false;
+  // An operation followed since the listener was registered keeps the controls until its end;
+  // one that ended meanwhile left its record, which a quick check would only repeat.
+  if (!following) busy = false;
   render();
-  if (installed) check(true);
+  if (installed && !following && state.phase === "idle") check(true);
 }
 
 setUpSceneVideo();
 attachTriggers();
-useLanguage(language);
 if (native) start();
+else useLanguage(language);

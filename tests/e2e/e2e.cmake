@@ -44,3 +44,13 @@ add_test(NAME reload_offer_end_to_end
           $<TARGET_FILE:zelvora-launcher-e2e> $<TARGET_FILE:demo_site> ${CMAKE_SOURCE_DIR}/ui
           ${CMAKE_SOURCE_DIR}/tests/e2e/real_page/observer.js ${CMAKE_BINARY_DIR}/reload-offer-e2e-screenshots)
 set_tests_properties(reload_offer_end_to_end PROPERTIES TIMEOUT ${ZELVORA_END_TO_END_TIMEOUT} RUN_SERIAL TRUE)
+
+# The web process stopped under the real page during a held download: the question over the
+# window, "Load again" back to a page that follows the download, and "Close" leaving no web
+# process behind.
+add_test(NAME hung_page_end_to_end
+  COMMAND ${ZELVORA_WITH_DISPLAY} --screen 1280x1024x24
+          ${CMAKE_SOURCE_DIR}/tests/e2e/run_hung_page_e2e.sh
+          $<TARGET_FILE:zelvora-launcher-e2e> $<TARGET_FILE:demo_site> ${CMAKE_SOURCE_DIR}/ui
+          ${CMAKE_SOURCE_DIR}/tests/e2e/real_page/observer.js ${CMAKE_BINARY_DIR}/hung-page-e2e-screenshots)
+set_tests_properties(hung_page_end_to_end PROPERTIES TIMEOUT ${ZELVORA_END_TO_END_TIMEOUT} RUN_SERIAL TRUE)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end test of a web process that ends under the page: the real page in the real program
 # (the test launcher) against the local demo site, under Xvfb. The web process is killed while
-# the first download of the client into an empty folder runs: the window loads the page again,
-# the new page shows the update running on and its end, "Verify files" then works, and the
+# the first download of the client into an empty folder is held in its middle by the demo site:
+# the window loads the page again, whose first drawing already shows the download (Stop shown,
+# Play and Verify off, no message), and once the hold is let go the update runs on to its end; "Verify files" then works, and the
 # client is whole, with the variant of its own language. Then it is killed four more
 # times, minutes apart on the shell's clock (the test launcher's runs ten minutes a reading), and
 # the window has its page each time.
@@ -21,6 +22,7 @@ title='ZELVORA · Corvel x1'
 . "$(dirname "$0")/drag_window.sh"
 . "$(dirname "$0")/page_driver.sh"
 . "$(dirname "$0")/web_process.sh"
+. "$(dirname "$0")/held_transfer.sh"
 begin_e2e web-process-e2e
 rm -rf "$shots"
 mkdir -p "$shots"
@@ -31,9 +33,11 @@ game_folder=$XDG_DATA_HOME/com.zelvora.updater/game
 prepare_observed_page "$page_source" "$observer" "$work/page"
 write_stand_in_game "$work/l2.exe" 30
 
-# Objects are held back so the update runs for many seconds.
+# Every object's answer is held halfway until the test lets it go: the update stands in its
+# middle for as long as the test needs, however fast or slow the machine.
+touch "$work/hold"
 . "$(dirname "$0")/demo_site_start.sh"
-start_demo_site "$demo_site" "$work" --game "$work/l2.exe" --object-delay-ms 300
+start_demo_site "$demo_site" "$work" --game "$work/l2.exe" --hold-objects "$work/hold"
 
 out=$work/launcher.out
 : >"$out"
@@ -54,17 +58,33 @@ click recheck
 wait_state "the full check finds the client to download" \
   "s.controls.transfer.disabled === false && Number(s.needed) > 0"
 click transfer
+wait_held "the demo site holds the download in its middle"
 wait_state "the update shows its progress" \
-  "s.phase === 'Downloading files' && s.percentage !== '0%' && parseInt(s.percentage) < 50"
+  "s.phase === 'Downloading files' && parseInt(s.percentage) < 100"
 screenshot 01-downloading.png
 
-end_web_process "during the update"
-wait_state "the page that came back shows the update running on, under the busy guard" \
-  "s.phase === 'Downloading files' && s.controls['stop-files'].hidden === false && s.controls.recheck.disabled" 120
+end_web_process "during the update, while an object is held"
+# The first state the new page drew in its own language (before it, the markup's own texts).
+# While the object is held a record comes only every few seconds (one byte every 5 s), and the
+# page draws first as soon as its listener is registered: the download is there only if the
+# page was handed the running record then.
+wait_state "the page that came back draws" "s.lang === 'en' && s.epochMs > $ended_at" 120
+check "its first drawing is the download" test "$(field s.phase)" = "Downloading files"
+check "its first drawing shows Stop" test "$(field "s.controls['stop-files'].hidden")" = false
+check "its first drawing has Play off" test "$(field s.controls.play.disabled)" = true
+check "its first drawing has Verify off" test "$(field s.controls.recheck.disabled)" = true
+check "its first drawing has no message (no 'could not be checked')" test "$(field s.message)" = null
+check "its first drawing shows the download's counts" bash -c "[ '$(field s.total)' != '—' ] && [ '$(field s.needed)' != '—' ]"
 screenshot 02-back-downloading.png
+release_hold
 wait_state "then its end: ready to play" \
   "s.phase === 'Ready to play' && s.percentage === '100%' && s.controls.play.disabled === false && s.controls.recheck.disabled === false" 240
 screenshot 03-back-ready.png
+if states | grep -q 'could not be checked'; then
+  not_ok "the page that came back never says the updates could not be checked"
+else
+  ok "the page that came back never says the updates could not be checked"
+fi
 
 echo "# Verify files after the update that outlived its page"
 click recheck

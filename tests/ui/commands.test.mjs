@@ -410,16 +410,74 @@ describe("window and site", () => {
 describe("an operation that an earlier page started", () => {
   const busyText = "Зачекайте завершення поточної операції.";
 
-  // A page that came back while an update runs: its quick check is refused as any command is.
+  // A page that came back while an operation runs that has no record yet (a check fetching its
+  // catalogue): its quick check is refused as any command is, and the refusal is not reported.
   async function withRefusedQuickCheck(options, body) {
     await env.withPage(options, async (opened) => {
       await fail(opened.page, "check_game", busyText);
       const shown = await view(opened.page);
-      assert.equal(shown.message, en.quickUnavailable);
+      assert.equal(shown.message, null, "no 'could not be checked' message");
+      assert.equal(shown.phase, en.idle);
       assert.equal(shown.recheck.disabled, false);
       await body(opened);
     });
   }
+
+  // The native side hands the running operation's latest record to the page's listener as soon
+  // as it is registered: the page shows it from its first drawing after that, sends no check
+  // and keeps the controls that would start another operation off.
+  it("that runs when the page loads is shown from the record handed at once, without a check", () =>
+    env.withPage({ answers: { "listen:patch-progress": { deliver: downloading() } } }, async ({ page }) => {
+      await page.waitForFunction(() => document.getElementById("phase").textContent !== "");
+      await settle(page);
+      let shown = await view(page);
+      assert.equal(shown.phase, en.downloading);
+      assert.equal(shown.percentage, "25%");
+      assert.equal(shown.total, "10");
+      assert.equal(shown.needed, "3");
+      assert.equal(shown.message, null);
+      assert.deepEqual(shown["stop-files"], { text: en.stopUpdate, hidden: false, disabled: false });
+      for (const id of ["recheck", "folder", "play", "transfer"]) assert.equal(shown[id].disabled, true, id);
+      assert.ok(!(await commands(page)).includes("check_game"), "no quick check");
+
+      await emitOfEarlierPage(page, downloading({ done_files: 3, done_bytes: 3072 }));
+      assert.equal((await view(page)).percentage, "75%");
+      await emitOfEarlierPage(page, patchState({ phase: "ready", total_files: 10, installed: true, sources: ["ZELVORA", "Mirror"] }));
+      shown = await view(page);
+      assert.equal(shown.phase, en.ready);
+      assert.equal(shown.play.disabled, false);
+      assert.equal(shown.recheck.disabled, false);
+      assert.equal(shown["stop-files"].hidden, true);
+      assert.ok(!(await commands(page)).includes("check_game"), "no quick check after the end either");
+    }));
+
+  it("handed at once and ended before the start-up has its answers: controls off until then, no check", () =>
+    env.withPage({
+      answers: {
+        "listen:patch-progress": { deliver: patchState({ phase: "checking", files_to_check: 8, checked_files: 2 }) },
+        game_folder: "manual",
+      },
+    }, async ({ page }) => {
+      await waitForCall(page, "game_folder");
+      let shown = await view(page);
+      assert.equal(shown.phase, en.checking);
+      assert.equal(shown.percentage, "25%");
+      assert.deepEqual(shown["stop-files"], { text: en.stopCheck, hidden: false, disabled: false });
+
+      await emitOfEarlierPage(page, patchState({ phase: "available", total_files: 10, needed_files: 2, total_bytes: 2048 }));
+      shown = await view(page);
+      assert.equal(shown.phase, en.available);
+      assert.equal(shown["stop-files"].hidden, true);
+      for (const id of ["recheck", "folder", "transfer"]) assert.equal(shown[id].disabled, true, `${id} while starting`);
+
+      await answer(page, "game_folder", "/games/zelvora");
+      await page.waitForFunction(() => !document.getElementById("recheck").disabled);
+      await settle(page);
+      shown = await view(page);
+      assert.equal(shown.phase, en.available);
+      assert.equal(shown.transfer.disabled, false);
+      assert.ok(!(await commands(page)).includes("check_game"), "the record of the end is kept, not checked again");
+    }));
 
   it("is followed from its records to the record of its end, under the busy guard", () =>
     withRefusedQuickCheck({}, async ({ page }) => {

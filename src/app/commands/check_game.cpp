@@ -27,7 +27,7 @@ CommandOutcome check_game_command(CommandContext& context, bool latest) {
     auto manifest = fetch_manifest(latest, context.site, stop);
     if (!manifest) return command_error(page_text(failure_of(stop, std::move(manifest).error())));
 
-    PageProgressSink progress(context.events);
+    PageProgressSink progress(context.events, state);
     auto checked = run_blocking("the check", [&] {
         return context.check_files(progress, latest, folder, std::move(*manifest), stop, context.check);
     });

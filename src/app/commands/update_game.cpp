@@ -23,7 +23,7 @@ CommandOutcome update_game_command(CommandContext& context) {
 
     const UpdateEnvironment environment{
         .site = context.site, .now = context.update_clock, .faults = context.update_faults};
-    PageProgressSink progress(context.events);
+    PageProgressSink progress(context.events, state);
     // The selected source is the shared cell that choose_source stores into meanwhile. The run's
     // failure becomes the page's text here.
     Status<> ran = stop.stop_requested()

@@ -1,6 +1,7 @@
 #include "app/entry/run_app.hpp"
 
 #include "app/commands/dispatcher.hpp"
+#include "app/commands/progress_events.hpp"
 #include "app/commands/task_runner.hpp"
 #include "app/startup/big_stack_thread.hpp"
 #include "app/startup/program_file.hpp"
@@ -119,6 +120,11 @@ int run_app_with(AppRunOptions options) {
             return;
         }
         invoke_handler(runtime.commands, std::move(call));
+    };
+
+    hooks.current_event = [&runtime](std::string_view event) -> std::optional<std::string> {
+        if (!runtime.commands) return std::nullopt;
+        return running_operation_event(*runtime.commands->state, event);
     };
 
     auto shell = Shell::build(context, std::move(hooks), std::move(options.shell));

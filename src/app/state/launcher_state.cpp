@@ -29,6 +29,23 @@ void LauncherState::clear_check_result() {
     previous = std::exchange(check_result_, std::nullopt);
 }
 
+std::optional<PatchState> LauncherState::running_progress() const {
+    std::lock_guard lock(running_progress_mutex_);
+    return running_progress_;
+}
+
+void LauncherState::keep_running_progress(PatchState progress) {
+    std::optional<PatchState> previous;  // freed after the lock is let go
+    std::lock_guard lock(running_progress_mutex_);
+    previous = std::exchange(running_progress_, std::move(progress));
+}
+
+void LauncherState::clear_running_progress() {
+    std::optional<PatchState> previous;
+    std::lock_guard lock(running_progress_mutex_);
+    previous = std::exchange(running_progress_, std::nullopt);
+}
+
 void LauncherState::put_cancellation(std::stop_source source) {
     std::lock_guard lock(cancellation_mutex_);
     cancellation_ = std::move(source);

@@ -6,6 +6,7 @@
 // The selected source index and the busy flag are atomics.
 
 #include "app/state/game_process.hpp"
+#include "engine/progress/patch_state.hpp"
 #include "engine/records/check_result.hpp"
 
 #include <atomic>
@@ -55,6 +56,13 @@ public:
         return std::forward<Step>(step)(std::as_const(check_result_));
     }
 
+    // ---- the running check's or update's latest progress record
+    // Kept for a page loaded while the operation runs, which shows it at once instead of waiting
+    // for the next record. The operation's guard clears it when the operation ends, on every path.
+    std::optional<PatchState> running_progress() const;  // a copy
+    void keep_running_progress(PatchState progress);
+    void clear_running_progress();
+
     // ---- running game processes
     // Runs `step` with the list while its lock is held; same rule as above.
     template <class Step>
@@ -87,6 +95,9 @@ private:
 
     mutable std::mutex check_result_mutex_;
     std::optional<CheckResult> check_result_;
+
+    mutable std::mutex running_progress_mutex_;
+    std::optional<PatchState> running_progress_;
 
     std::mutex game_processes_mutex_;
     GameProcessList game_processes_;

@@ -34,6 +34,8 @@ OperationGuard::~OperationGuard() {
 }
 
 void OperationGuard::end_operation() {
+    // A page loaded from here on has no running operation to show.
+    state_->clear_running_progress();
     // The taken token is dropped here; dropping a stop_source never cancels it.
     state_->take_cancellation();
 }

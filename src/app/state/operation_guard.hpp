@@ -28,7 +28,8 @@ public:
     OperationGuard& operator=(OperationGuard&&) = delete;
     OperationGuard(const OperationGuard&) = delete;
     OperationGuard& operator=(const OperationGuard&) = delete;
-    // Release: end_operation, then the busy flag is cleared, then the guard's token is dropped.
+    // Release: end_operation (the running progress record cleared, the token taken out of the
+    // slot), then the busy flag is cleared, then the guard's token is dropped.
     ~OperationGuard();
 
     LauncherState& state() const { return *state_; }

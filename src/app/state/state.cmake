@@ -5,4 +5,4 @@ zelvora_module(app_state
     src/app/state/launcher_state.cpp
     src/app/state/operation_guard.cpp
     src/app/state/game_folder_file.cpp
-  DEPS zelvora_records zelvora_json zelvora_utf8 zelvora_processes zelvora_platform Threads::Threads)
+  DEPS zelvora_records zelvora_progress zelvora_json zelvora_utf8 zelvora_processes zelvora_platform Threads::Threads)

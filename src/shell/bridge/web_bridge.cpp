@@ -307,10 +307,22 @@ void WebBridge::run_shell_operation(const BridgeMessage& message, const std::sha
         reply->reject(args.error());
         return;
     }
-    if (message.name == kListenOperation)
+    if (message.name == kListenOperation) {
         core_->listeners.add(args->event, args->id);
-    else
+        // The running operation's latest record goes to the page before the listen call settles,
+        // through the queue that carries its events: read when its turn comes, it is the record
+        // of every event queued before it or a later one, and the events after it are later still.
+        if (settings_.current_event) {
+            poster_.post([core = std::weak_ptr(core_), current = settings_.current_event, event = args->event,
+                          page = core_->page] {
+                auto alive = core.lock();
+                if (!alive || alive->page != page) return;
+                if (auto payload = current(event)) alive->deliver(event, page_text(std::move(*payload)));
+            });
+        }
+    } else {
         core_->listeners.remove(args->event, args->id);
+    }
     reply->resolve("null");
 }
 

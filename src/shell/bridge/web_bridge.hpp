@@ -14,7 +14,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 typedef struct _WebKitScriptMessageReply WebKitScriptMessageReply;
@@ -23,6 +25,10 @@ typedef struct _JSCValue JSCValue;
 namespace zelvora {
 
 using CommandHandler = std::function<void(CommandCall)>;
+// The payload that a page's new listener of an event receives at once, or none: the latest
+// record of an operation that runs, so a page loaded meanwhile shows it without waiting for its
+// next event. Called on the main thread.
+using CurrentEvent = std::function<std::optional<std::string>(std::string_view event)>;
 
 struct WebBridgeCore;  // what queued events reach while the bridge lives
 
@@ -39,6 +45,7 @@ public:
         // Without the global object the page has no way to reach the native side at all.
         bool global_object = true;
         PagePermissions permissions;
+        CurrentEvent current_event;
     };
 
     // Registers the message handler and adds both user scripts to `content`, limited to the

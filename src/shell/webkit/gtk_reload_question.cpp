@@ -22,10 +22,10 @@ GtkReloadQuestion::~GtkReloadQuestion() {
     g_object_unref(parent_);
 }
 
-void GtkReloadQuestion::ask(std::function<void(ReloadChoice)> answer) {
+void GtkReloadQuestion::ask(ReloadReason reason, std::function<void(ReloadChoice)> answer) {
     close_dialog();
     answer_ = std::move(answer);
-    const std::string text(kReloadQuestionText);
+    const std::string text(reason == ReloadReason::NotResponding ? kNotRespondingQuestionText : kReloadQuestionText);
     GtkWidget* dialog =
         gtk_message_dialog_new(parent_, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE, "%s", text.c_str());
@@ -41,6 +41,11 @@ void GtkReloadQuestion::ask(std::function<void(ReloadChoice)> answer) {
     dialog_ = GTK_WIDGET(g_object_ref(dialog));
     response_handler_ = g_signal_connect(dialog, "response", G_CALLBACK(&GtkReloadQuestion::responded), this);
     gtk_window_present(GTK_WINDOW(dialog));
+}
+
+void GtkReloadQuestion::withdraw() {
+    answer_ = nullptr;
+    close_dialog();
 }
 
 GtkDialog* GtkReloadQuestion::dialog() const { return dialog_ != nullptr ? GTK_DIALOG(dialog_) : nullptr; }

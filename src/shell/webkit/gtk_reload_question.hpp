@@ -1,6 +1,6 @@
 #pragma once
 // The reload question on GTK: a message dialog with the product caption, modal over the window
-// whose page stopped working, in Ukrainian and English like the start-up error box. Escape and
+// whose page stopped working or responding, in Ukrainian and English like the start-up error box. Escape and
 // the window manager's close answer "load again", the choice that loses nothing.
 
 #include "shell/webkit/reload_question.hpp"
@@ -22,6 +22,12 @@ inline constexpr std::string_view kReloadQuestionText =
     "\n"
     "Завантажити сторінку знову чи закрити лаунчер?\n"
     "Load the page again or close the launcher?";
+inline constexpr std::string_view kNotRespondingQuestionText =
+    "Сторінка лаунчера ZELVORA не відповідає.\n"
+    "The ZELVORA launcher page is not responding.\n"
+    "\n"
+    "Завантажити сторінку знову чи закрити лаунчер?\n"
+    "Load the page again or close the launcher?";
 // Button labels; the underscore marks the key that presses the button with Alt.
 inline constexpr std::string_view kLoadAgainLabel = "Завантажити знову / _Load again";
 inline constexpr std::string_view kCloseLabel = "Закрити / _Close";
@@ -34,7 +40,8 @@ public:
     GtkReloadQuestion(const GtkReloadQuestion&) = delete;
     GtkReloadQuestion& operator=(const GtkReloadQuestion&) = delete;
 
-    void ask(std::function<void(ReloadChoice)> answer) override;
+    void ask(ReloadReason reason, std::function<void(ReloadChoice)> answer) override;
+    void withdraw() override;
 
     // The open dialog, or null; for tests.
     GtkDialog* dialog() const;

@@ -14,12 +14,60 @@
 
 namespace zelvora {
 
+class ResponsivenessWatch;
+
 struct Shell::ShellWindow {
     std::string label;
     std::string page_url;
     std::unique_ptr<GtkAppWindow> window;
     std::unique_ptr<WebBridge> bridge;
     std::unique_ptr<PageRecovery> recovery;
+    std::unique_ptr<ResponsivenessWatch> responsiveness;
+};
+
+// Tells a window's recovery when its web process stops or starts responding, and while it does
+// not, ticks it once a second so it can ask the player. WebKitGTK finds a hang itself (a web
+// process that leaves an input event or a ping unanswered for a few seconds).
+class ResponsivenessWatch {
+public:
+    ResponsivenessWatch(WebKitWebView* view, PageRecovery& recovery) : view_(view), recovery_(recovery) {
+        handler_ = g_signal_connect(view, "notify::is-web-process-responsive", G_CALLBACK(&changed), this);
+    }
+    ~ResponsivenessWatch() {
+        stop_ticking();
+        if (g_signal_handler_is_connected(view_, handler_)) g_signal_handler_disconnect(view_, handler_);
+    }
+    ResponsivenessWatch(const ResponsivenessWatch&) = delete;
+    ResponsivenessWatch& operator=(const ResponsivenessWatch&) = delete;
+
+private:
+    static void changed(WebKitWebView* view, GParamSpec*, gpointer data) {
+        auto* self = static_cast<ResponsivenessWatch*>(data);
+        self->recovery_.responsiveness_changed(webkit_web_view_get_is_web_process_responsive(view) != FALSE);
+        if (self->recovery_.unresponsive())
+            self->start_ticking();
+        else
+            self->stop_ticking();
+    }
+    static gboolean tick(gpointer data) {
+        auto* self = static_cast<ResponsivenessWatch*>(data);
+        self->recovery_.tick();
+        if (self->recovery_.unresponsive()) return G_SOURCE_CONTINUE;
+        self->timer_ = 0;
+        return G_SOURCE_REMOVE;
+    }
+    void start_ticking() {
+        if (timer_ == 0) timer_ = g_timeout_add_seconds(1, &tick, this);
+    }
+    void stop_ticking() {
+        if (timer_ != 0) g_source_remove(timer_);
+        timer_ = 0;
+    }
+
+    WebKitWebView* view_;
+    PageRecovery& recovery_;
+    unsigned long handler_ = 0;
+    guint timer_ = 0;
 };
 
 namespace {
@@ -81,11 +129,20 @@ gboolean no_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHi
 
 void cancel_download(WebKitWebContext*, WebKitDownload* download, gpointer) { webkit_download_cancel(download); }
 
-void web_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer recovery) {
+void web_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer recovery) {
+    // Ended by the launcher itself (a hung process, or the window going): nothing to recover.
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
     static_cast<PageRecovery*>(recovery)->web_process_ended();
 }
 
-// A dead web process leaves a dark frameless window that the player cannot even close: the
+// A web process ends by itself when its view goes, once it reads that from its connection; a
+// stopped or hung one never does and would outlive the launcher. So the window's web process is
+// ended (SIGKILL) before the window takes its view down, however the window goes.
+void end_web_process_of_view(GtkWidget*, gpointer view) {
+    webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(view));
+}
+
+// A dead or hung web process leaves a frameless window that the player cannot even close: the
 // window's page is loaded again, or the player is asked (see PageRecovery).
 std::unique_ptr<PageRecovery> recovery_for(GtkAppWindow& window, std::unique_ptr<ReloadQuestion> question,
                                            PageRecovery::Clock clock) {
@@ -94,6 +151,7 @@ std::unique_ptr<PageRecovery> recovery_for(GtkAppWindow& window, std::unique_ptr
     // What the page's close button does (window_action "close"): the last window closed ends the
     // event loop with exit code 0.
     actions.close = [&window] { (void)window.close(); };
+    actions.end_web_process = [view = window.web_view()] { webkit_web_view_terminate_web_process(view); };
     auto recovery = std::make_unique<PageRecovery>(std::move(question), std::move(actions), std::move(clock));
     g_signal_connect(window.web_view(), "web-process-terminated", G_CALLBACK(web_process_ended), recovery.get());
     return recovery;
@@ -164,13 +222,14 @@ GtkWindow* new_window_around(WebKitWebView* view, const WindowSettings& settings
 }
 
 WebBridge::Settings bridge_settings(const std::string& origin, const WindowSettings& settings,
-                                    const AppContext& context) {
+                                    const AppContext& context, CurrentEvent current_event) {
     WebBridge::Settings bridge;
     bridge.origin = origin;
     bridge.window_label = settings.label;
     bridge.object_name = std::string(kBridgeObjectName);
     bridge.global_object = context.config.global_bridge;
     bridge.permissions = context.permissions;
+    bridge.current_event = std::move(current_event);
     return bridge;
 }
 
@@ -228,9 +287,12 @@ Status<> Shell::add_window(const WindowSettings& settings, const AppContext& con
     GtkWindow* window = new_window_around(view, settings, context.window_icon);
     entry->window = std::make_unique<GtkAppWindow>(window, view);
     entry->recovery = recovery_for(*entry->window, reload_question_(*entry->window), clock_);
+    entry->responsiveness = std::make_unique<ResponsivenessWatch>(view, *entry->recovery);
+    // Before the window's own handlers take its children down.
+    g_signal_connect(window, "destroy", G_CALLBACK(end_web_process_of_view), view);
     ShellWindow& added = keep_window(std::move(entry));
 
-    auto attached = WebBridge::attach(content, *added.window, bridge_settings(server_->origin(), settings, context),
+    auto attached = WebBridge::attach(content, *added.window, bridge_settings(server_->origin(), settings, context, hooks_.current_event),
                                       hooks_.commands, *queue_);
     g_object_unref(content);
     if (!attached) return fail(attached.error());
@@ -252,6 +314,7 @@ Shell::~Shell() {
         if (entry->window && entry->recovery) {
             g_signal_handlers_disconnect_by_data(entry->window->web_view(), entry->recovery.get());
         }
+        entry->responsiveness.reset();
         entry->recovery.reset();  // and with it an open question
         entry->bridge.reset();
         if (entry->window) gtk_widget_destroy(GTK_WIDGET(entry->window->gtk_window()));

@@ -28,6 +28,8 @@ struct ShellHooks {
     std::function<Status<>()> setup;
     // Every call of a program command from the page, on the main thread.
     CommandHandler commands;
+    // What a page's new listener receives at once (the running operation's latest record).
+    CurrentEvent current_event;
 };
 
 // Seams for tests and measurements; the program uses the defaults.

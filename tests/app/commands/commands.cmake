@@ -7,6 +7,7 @@ zelvora_test(game_commands
   SOURCES
     tests/app/commands/check_game_test.cpp
     tests/app/commands/update_game_test.cpp
+    tests/app/commands/running_progress_test.cpp
     tests/app/commands/launch_game_test.cpp
     tests/app/commands/choose_folder_test.cpp
   DEPS zelvora_commands zelvora_test_support)

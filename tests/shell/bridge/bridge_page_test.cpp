@@ -66,6 +66,14 @@ constexpr std::string_view kSecondPage = R"JS(
   await bridge.invoke("report", { seen });
 )JS";
 
+// What a new listener is handed at once, before its registration settles.
+constexpr std::string_view kListeningPage = R"JS(
+  const seen = [];
+  await bridge.listen("progress", ({ event, payload, earlierPage }) => seen.push({ event, payload, earlier: earlierPage === true }));
+  await bridge.listen("other", ({ event, payload, earlierPage }) => seen.push({ event, payload, earlier: earlierPage === true }));
+  await bridge.invoke("report", { seen });
+)JS";
+
 class TestPages final : public PageFiles {
 public:
     std::optional<ServedFile> open(std::string_view url_path) override {
@@ -73,6 +81,7 @@ public:
             {"/texts.html", page(kTextsPage)},
             {"/first.html", page(kFirstPage)},
             {"/second.html", page(kSecondPage)},
+            {"/listening.html", page(kListeningPage)},
         };
         const auto found = pages.find(url_path);
         if (found == pages.end()) return std::nullopt;
@@ -106,6 +115,11 @@ protected:
         settings.window_label = "main";
         settings.object_name = std::string(kBridgeObjectName);
         settings.permissions = page_permissions();
+        settings.current_event = [this](std::string_view event) -> std::optional<std::string> {
+            const auto found = current_events.find(std::string(event));
+            if (found == current_events.end()) return std::nullopt;
+            return found->second;
+        };
         commands["report"] = [this](CommandCall& call) {
             report = std::move(call.args);
             call.reply->resolve("null");
@@ -160,6 +174,7 @@ protected:
     }
 
     std::map<std::string, std::function<void(CommandCall&)>> commands;
+    std::map<std::string, std::string> current_events;
     std::optional<Json> report;
     std::shared_ptr<EventSink> events() const { return bridge_->events(); }
 
@@ -258,6 +273,36 @@ TEST_F(BridgePageTest, AnEarlierPagesOperationReachesTheNextPageMarked) {
         {"event": "held-ended", "payload": "the held call ended", "earlier": true},
         {"event": "progress", "payload": 2, "earlier": false}
     ])"));
+}
+
+TEST_F(BridgePageTest, ANewListenerIsHandedTheCurrentEventBeforeItsRegistrationSettles) {
+    current_events["progress"] = R"({"phase":"downloading","done_bytes":7})";
+
+    // Nothing of an earlier page runs: the event is the page's own.
+    Json received = report_of("/listening.html");
+    ASSERT_FALSE(received.contains("failure")) << received.dump();
+    EXPECT_EQ(received.at("seen"), Json::parse(R"([
+        {"event": "progress", "payload": {"phase": "downloading", "done_bytes": 7}, "earlier": false}
+    ])"));
+
+    // An earlier page's call runs (its operation): the event is marked as that page's.
+    std::shared_ptr<CommandReply> held;
+    commands["hold"] = [&](CommandCall& call) { held = call.reply; };
+    load("/first.html");
+    ASSERT_TRUE(run_until([&] { return held != nullptr; }));
+    received = report_of("/listening.html");
+    ASSERT_FALSE(received.contains("failure")) << received.dump();
+    EXPECT_EQ(received.at("seen"), Json::parse(R"([
+        {"event": "progress", "payload": {"phase": "downloading", "done_bytes": 7}, "earlier": true}
+    ])"));
+
+    // Once it has ended there is nothing to hand.
+    held->resolve("null");
+    held.reset();
+    current_events.clear();
+    received = report_of("/listening.html");
+    ASSERT_FALSE(received.contains("failure")) << received.dump();
+    EXPECT_EQ(received.at("seen"), Json::array());
 }
 
 }  // namespace

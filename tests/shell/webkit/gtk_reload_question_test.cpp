@@ -36,8 +36,8 @@ protected:
     }
 
     // Asks, and records each answer in `answers`.
-    void ask(GtkReloadQuestion& question) {
-        question.ask([this](ReloadChoice choice) { answers.push_back(choice); });
+    void ask(GtkReloadQuestion& question, ReloadReason reason = ReloadReason::StoppedWorking) {
+        question.ask(reason, [this](ReloadChoice choice) { answers.push_back(choice); });
         run_pending_events();
     }
 
@@ -127,6 +127,33 @@ TEST_F(GtkReloadQuestionTest, AQuestionOrWindowThatGoesTakesTheDialogWithoutAnAn
         run_pending_events();
         EXPECT_EQ(shown, nullptr) << "the dialog is destroyed";
         EXPECT_TRUE(answers.empty());
+    }
+}
+
+TEST_F(GtkReloadQuestionTest, EachReasonHasItsTextAndAWithdrawnQuestionGoesWithoutAnAnswer) {
+    const std::vector<std::pair<ReloadReason, std::string_view>> texts = {
+        {ReloadReason::StoppedWorking, kReloadQuestionText},
+        {ReloadReason::NotResponding, kNotRespondingQuestionText},
+    };
+    GtkReloadQuestion question(parent_);
+    for (const auto& [reason, expected] : texts) {
+        SCOPED_TRACE(std::string(expected));
+        answers.clear();
+        ask(question, reason);
+        GtkDialog* shown = question.dialog();
+        ASSERT_NE(shown, nullptr);
+        gchar* text = nullptr;
+        g_object_get(shown, "text", &text, nullptr);
+        EXPECT_EQ(std::string(text != nullptr ? text : ""), std::string(expected));
+        g_free(text);
+
+        g_object_add_weak_pointer(G_OBJECT(shown), reinterpret_cast<gpointer*>(&shown));
+        question.withdraw();
+        run_pending_events();
+        EXPECT_EQ(question.dialog(), nullptr);
+        EXPECT_EQ(shown, nullptr) << "the dialog is destroyed";
+        EXPECT_TRUE(answers.empty());
+        question.withdraw();  // nothing open: nothing happens
     }
 }
 

@@ -5,7 +5,8 @@
 // unlisten function, and a listener receives { event, id, payload }.
 //
 // Rules: { ok: value } answers, { error: "text" } rejects, "manual" waits; a list of rules is
-// used one per call, its last rule for every call after.
+// used one per call, its last rule for every call after. "listen:EVENT" takes { error } or
+// { deliver: payload }.
 
 export function installFakeBridge(config) {
   const calls = [];
@@ -41,6 +42,11 @@ export function installFakeBridge(config) {
     if (listenRule && typeof listenRule === "object" && "error" in listenRule) return Promise.reject(listenRule.error);
     const id = nextListener++;
     listeners.push({ event: String(event), id, handler });
+    // { deliver: payload }: the record of an operation that an earlier page started, handed to the
+    // new listener before its registration settles, as the native side does.
+    if (listenRule && typeof listenRule === "object" && "deliver" in listenRule) {
+      handler({ event: String(event), id, payload: copy(listenRule.deliver), earlierPage: true });
+    }
     return Promise.resolve(() => {
       const at = listeners.findIndex((listener) => listener.id === id);
       if (at >= 0) listeners.splice(at, 1);
