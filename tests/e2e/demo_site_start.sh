@@ -61,7 +61,7 @@ start_demo_site() {
 #   object_digest PATH
 # Prints the SHA-256 that the site's catalogue lists for PATH.
 hold_objects() {
-  held_before=$(grep -c '^demo site: holding objects/' "$work/site.out" || true)
+  held_before=$(grep -c '^demo site: holding objects/' "$work/site.out" 2>/dev/null || true)
   # Written whole and then renamed: the site never reads a list cut short.
   printf '%s\n' "$@" >"$work/hold.part"
   mv "$work/hold.part" "$work/hold"

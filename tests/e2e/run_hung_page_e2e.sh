@@ -25,7 +25,7 @@ title='ZELVORA · Corvel x1'
 . "$(dirname "$0")/drag_window.sh"
 . "$(dirname "$0")/page_driver.sh"
 . "$(dirname "$0")/web_process.sh"
-. "$(dirname "$0")/held_transfer.sh"
+. "$(dirname "$0")/reload_question.sh"
 begin_e2e hung-page-e2e
 # A stopped process takes no SIGTERM: it is killed outright, before the usual clean-up.
 stopped=()
@@ -37,8 +37,8 @@ export LANGUAGE=en_US LANG=C.UTF-8
 prepare_observed_page "$page_source" "$observer" "$work/page"
 write_stand_in_game "$work/l2.exe" 30
 
-touch "$work/hold"
 . "$(dirname "$0")/demo_site_start.sh"
+hold_objects
 start_demo_site "$demo_site" "$work" --game "$work/l2.exe" --hold-objects "$work/hold"
 
 # Prints the finish and ends the test.
@@ -84,7 +84,7 @@ none_left() {  # PIDS...
 start_held_download() {  # HOME_NAME
   use_home "$work/$1"
   game_folder=$XDG_DATA_HOME/com.zelvora.updater/game
-  touch "$work/hold"
+  hold_objects
   out=$work/$1.out
   : >"$out"
   reports_from=0
@@ -101,9 +101,9 @@ start_held_download() {  # HOME_NAME
   click recheck
   wait_state "$1: the full check finds the client to download" \
     "s.controls.transfer.disabled === false && Number(s.needed) > 0" || finish
-  mark_held
   click transfer
-  wait_held "$1: the demo site holds the download in its middle" || finish
+  objects_held 120 && ok "$1: the demo site holds the download in its middle" ||
+    { not_ok "$1: the demo site holds the download in its middle"; finish; }
   wait_state "$1: the page shows the download" "s.phase === 'Downloading files'" || finish
 }
 
@@ -141,7 +141,7 @@ check "its first drawing is the download" test "$(field s.phase)" = "Downloading
 check "its first drawing shows Stop" test "$(field "s.controls['stop-files'].hidden")" = false
 check "its first drawing has Play off" test "$(field s.controls.play.disabled)" = true
 screenshot 03-back-downloading.png
-release_hold
+release_objects
 wait_state "then the download's end: ready to play" \
   "s.phase === 'Ready to play' && s.percentage === '100%' && s.controls.play.disabled === false && s.controls.recheck.disabled === false" 240 || finish
 screenshot 04-ready.png

@@ -20,6 +20,7 @@ title='ZELVORA · Corvel x1'
 . "$(dirname "$0")/drag_window.sh"
 . "$(dirname "$0")/page_driver.sh"
 . "$(dirname "$0")/web_process.sh"
+. "$(dirname "$0")/reload_question.sh"
 begin_e2e reload-offer-e2e
 rm -rf "$shots"
 mkdir -p "$shots"
@@ -48,49 +49,6 @@ fi
 # its first answers came. Only a page loaded after the last end reports a later time.
 page_answers() {  # DESCRIPTION
   wait_state "$1" "s.path === '$game_folder' && s.controls.recheck.disabled === false && s.epochMs > ${ended_at:-0}" 120
-}
-
-# The launcher's windows with the product caption other than its main window: the question.
-question_windows() {
-  xdotool search --onlyvisible --pid "$pid" --name "^$title\$" 2>/dev/null | grep -v -x "$window"
-}
-
-# Waits for the question and keeps its window in `question`.
-question=
-wait_question() {  # DESCRIPTION
-  local deadline=$((SECONDS + 120))
-  while ((SECONDS < deadline)); do
-    question=$(question_windows | head -n1)
-    if [ -n "$question" ]; then
-      ok "$1"
-      return 0
-    fi
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  not_ok "$1"
-  return 1
-}
-
-# Gives the question the keyboard and presses KEYS there; waits until it has left the screen.
-answer_question() {  # DESCRIPTION KEYS
-  timeout 60 xdotool windowfocus --sync "$question" || not_ok "$1: the question takes the keyboard"
-  xdotool key "$2"
-  local deadline=$((SECONDS + 120))
-  while ((SECONDS < deadline)); do
-    xwininfo -id "$question" 2>/dev/null | grep -q 'Map State: IsViewable' || { ok "$1"; return 0; }
-    sleep 0.1
-  done
-  not_ok "$1"
-  return 1
-}
-
-# The question is a dialog of the main window: kept above it and taking its input.
-check_question_over_window() {  # DESCRIPTION
-  check "$1: one question" test "$(question_windows | wc -l)" = 1
-  check "$1: it belongs to the window" \
-    bash -c "xprop -id $question WM_TRANSIENT_FOR | grep -q -i -E '# (0x0*)?$(printf '%x' "$window")\$'"
-  check "$1: it is modal" bash -c "xprop -id $question _NET_WM_STATE | grep -q _NET_WM_STATE_MODAL"
 }
 
 # Prints the outcome and ends the test; a step that the next ones build on ends it when it fails.

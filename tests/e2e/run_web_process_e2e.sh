@@ -22,7 +22,6 @@ title='ZELVORA · Corvel x1'
 . "$(dirname "$0")/drag_window.sh"
 . "$(dirname "$0")/page_driver.sh"
 . "$(dirname "$0")/web_process.sh"
-. "$(dirname "$0")/held_transfer.sh"
 begin_e2e web-process-e2e
 rm -rf "$shots"
 mkdir -p "$shots"
@@ -35,8 +34,8 @@ write_stand_in_game "$work/l2.exe" 30
 
 # Every object's answer is held halfway until the test lets it go: the update stands in its
 # middle for as long as the test needs, however fast or slow the machine.
-touch "$work/hold"
 . "$(dirname "$0")/demo_site_start.sh"
+hold_objects
 start_demo_site "$demo_site" "$work" --game "$work/l2.exe" --hold-objects "$work/hold"
 
 out=$work/launcher.out
@@ -58,7 +57,7 @@ click recheck
 wait_state "the full check finds the client to download" \
   "s.controls.transfer.disabled === false && Number(s.needed) > 0"
 click transfer
-wait_held "the demo site holds the download in its middle"
+check "the demo site holds the download in its middle" objects_held 120
 wait_state "the update shows its progress" \
   "s.phase === 'Downloading files' && parseInt(s.percentage) < 100"
 screenshot 01-downloading.png
@@ -76,7 +75,7 @@ check "its first drawing has Verify off" test "$(field s.controls.recheck.disabl
 check "its first drawing has no message (no 'could not be checked')" test "$(field s.message)" = null
 check "its first drawing shows the download's counts" bash -c "[ '$(field s.total)' != '—' ] && [ '$(field s.needed)' != '—' ]"
 screenshot 02-back-downloading.png
-release_hold
+release_objects
 wait_state "then its end: ready to play" \
   "s.phase === 'Ready to play' && s.percentage === '100%' && s.controls.play.disabled === false && s.controls.recheck.disabled === false" 240
 screenshot 03-back-ready.png

@@ -2,8 +2,11 @@
 
 namespace zelvora {
 
-PageRecovery::PageRecovery(std::unique_ptr<ReloadQuestion> question, Actions actions, Clock clock)
-    : actions_(std::move(actions)), clock_(std::move(clock)), question_(std::move(question)) {}
+PageRecovery::PageRecovery(std::unique_ptr<ReloadQuestion> question, Actions actions, Clock clock, Clock hang_clock)
+    : actions_(std::move(actions)),
+      clock_(std::move(clock)),
+      hang_clock_(hang_clock ? std::move(hang_clock) : clock_),
+      question_(std::move(question)) {}
 
 void PageRecovery::web_process_ended() {
     // The process that did not respond is gone; the next one is watched afresh.
@@ -23,7 +26,7 @@ void PageRecovery::web_process_ended() {
 
 void PageRecovery::responsiveness_changed(bool responsive) {
     if (!responsive) {
-        if (!unresponsive_since_) unresponsive_since_ = clock_();
+        if (!unresponsive_since_) unresponsive_since_ = hang_clock_();
         return;
     }
     unresponsive_since_.reset();
@@ -35,7 +38,7 @@ void PageRecovery::responsiveness_changed(bool responsive) {
 
 void PageRecovery::tick() {
     if (!unresponsive_since_ || asking_) return;
-    if (clock_() - *unresponsive_since_ < kHangLimit) return;
+    if (hang_clock_() - *unresponsive_since_ < kHangLimit) return;
     ask(ReloadReason::NotResponding);
 }
 

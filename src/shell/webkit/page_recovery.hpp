@@ -29,7 +29,9 @@ public:
     // How long a page may not respond before the player is asked.
     static constexpr std::chrono::seconds kHangLimit{5};
 
-    PageRecovery(std::unique_ptr<ReloadQuestion> question, Actions actions, Clock clock);
+    // `clock` times the ends of the web process for the reload budget; `hang_clock` how long the
+    // page has not responded (the same clock when none is given).
+    PageRecovery(std::unique_ptr<ReloadQuestion> question, Actions actions, Clock clock, Clock hang_clock = {});
     PageRecovery(const PageRecovery&) = delete;
     PageRecovery& operator=(const PageRecovery&) = delete;
 
@@ -51,6 +53,7 @@ private:
 
     Actions actions_;
     Clock clock_;
+    Clock hang_clock_;
     ReloadBudget budget_;
     std::optional<ReloadBudget::TimePoint> unresponsive_since_;
     std::optional<ReloadReason> asking_;  // the open question's reason

@@ -145,14 +145,15 @@ void end_web_process_of_view(GtkWidget*, gpointer view) {
 // A dead or hung web process leaves a frameless window that the player cannot even close: the
 // window's page is loaded again, or the player is asked (see PageRecovery).
 std::unique_ptr<PageRecovery> recovery_for(GtkAppWindow& window, std::unique_ptr<ReloadQuestion> question,
-                                           PageRecovery::Clock clock) {
+                                           PageRecovery::Clock clock, PageRecovery::Clock hang_clock) {
     PageRecovery::Actions actions;
     actions.reload = [view = window.web_view()] { webkit_web_view_reload(view); };
     // What the page's close button does (window_action "close"): the last window closed ends the
     // event loop with exit code 0.
     actions.close = [&window] { (void)window.close(); };
     actions.end_web_process = [view = window.web_view()] { webkit_web_view_terminate_web_process(view); };
-    auto recovery = std::make_unique<PageRecovery>(std::move(question), std::move(actions), std::move(clock));
+    auto recovery = std::make_unique<PageRecovery>(std::move(question), std::move(actions), std::move(clock),
+                                                   std::move(hang_clock));
     g_signal_connect(window.web_view(), "web-process-terminated", G_CALLBACK(web_process_ended), recovery.get());
     return recovery;
 }
@@ -254,6 +255,7 @@ Result<std::unique_ptr<Shell>> Shell::build(const AppContext& context, ShellHook
     shell->folder_picker_ = std::make_shared<GtkFolderPicker>(shell->queue_->poster());
     shell->exit_target_->quit = [raw = shell.get()](int code) { raw->request_exit_now(code); };
     shell->clock_ = std::move(options.clock);
+    shell->hang_clock_ = std::move(options.hang_clock);
     shell->reload_question_ = std::move(options.reload_question);
 
     std::unique_ptr<PageFiles> files = std::move(options.page_files);
@@ -286,7 +288,7 @@ Status<> Shell::add_window(const WindowSettings& settings, const AppContext& con
     configure_web_view(view, settings);
     GtkWindow* window = new_window_around(view, settings, context.window_icon);
     entry->window = std::make_unique<GtkAppWindow>(window, view);
-    entry->recovery = recovery_for(*entry->window, reload_question_(*entry->window), clock_);
+    entry->recovery = recovery_for(*entry->window, reload_question_(*entry->window), clock_, hang_clock_);
     entry->responsiveness = std::make_unique<ResponsivenessWatch>(view, *entry->recovery);
     // Before the window's own handlers take its children down.
     g_signal_connect(window, "destroy", G_CALLBACK(end_web_process_of_view), view);

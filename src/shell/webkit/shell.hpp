@@ -40,6 +40,9 @@ struct ShellOptions {
     std::unique_ptr<PageFiles> page_files;
     // When a web process ended, for the limit on reloading its page.
     std::function<std::chrono::steady_clock::time_point()> clock = [] { return std::chrono::steady_clock::now(); };
+    // How long a page has not responded, before the player is asked. Apart from `clock`, so a test
+    // that moves the reloads' clock on does not turn a short busy spell into a hang.
+    std::function<std::chrono::steady_clock::time_point()> hang_clock = [] { return std::chrono::steady_clock::now(); };
     // The question a window asks once its page stopped working too often to reload by itself.
     std::function<std::unique_ptr<ReloadQuestion>(GtkAppWindow&)> reload_question = gtk_reload_question;
 };
@@ -89,6 +92,7 @@ private:
     std::unique_ptr<MainQueue> queue_;
     std::shared_ptr<ExitTarget> exit_target_ = std::make_shared<ExitTarget>();
     std::function<std::chrono::steady_clock::time_point()> clock_;
+    std::function<std::chrono::steady_clock::time_point()> hang_clock_;
     std::function<std::unique_ptr<ReloadQuestion>(GtkAppWindow&)> reload_question_;
     std::unique_ptr<LoopbackServer> server_;
     void* web_context_ = nullptr;  // WebKitWebContext

@@ -123,6 +123,28 @@ TEST(PageRecovery, AHungPageGetsTheQuestionAfterFiveSecondsAndItsReloadIsThePlay
     run_cases(cases);
 }
 
+// A test moves the reloads' clock on by minutes a reading: a hang is timed on its own clock, so
+// only a page that really stays silent for five seconds gets the question.
+TEST(PageRecovery, AHangIsTimedOnItsOwnClockWhenOneIsGiven) {
+    Log log;
+    std::function<void(ReloadChoice)> open;
+    ReloadBudget::TimePoint reloads = std::chrono::steady_clock::time_point{} + 1000h;
+    ReloadBudget::TimePoint hangs = reloads;
+    PageRecovery recovery(std::make_unique<FakeQuestion>(log, open),
+                          {.reload = [&] { log.push_back("reload"); },
+                           .close = [&] { log.push_back("close"); },
+                           .end_web_process = [&] { log.push_back("end process"); }},
+                          [&] { return reloads += 10min; }, [&] { return hangs; });
+    recovery.responsiveness_changed(false);
+    hangs += 4s;
+    recovery.tick();
+    recovery.tick();
+    EXPECT_EQ(log, Log{});
+    hangs += 1s;
+    recovery.tick();
+    EXPECT_EQ(log, Log{"ask hang"});
+}
+
 void run_cases(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
