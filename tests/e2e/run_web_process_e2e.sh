@@ -72,7 +72,11 @@ check "its first drawing is the download" test "$(field s.phase)" = "Downloading
 check "its first drawing shows Stop" test "$(field "s.controls['stop-files'].hidden")" = false
 check "its first drawing has Play off" test "$(field s.controls.play.disabled)" = true
 check "its first drawing has Verify off" test "$(field s.controls.recheck.disabled)" = true
-check "its first drawing has no message (no 'could not be checked')" test "$(field s.message)" = null
+# A download held long enough is slow by the speed watch's measure, and the record handed to the
+# page says so: that hint is the download's own, any other message is not.
+first_message=$(field s.message)
+check "its first drawing has no message but the download's slow hint (no 'could not be checked')" \
+  test "$first_message" = null -o "$first_message" = "The download is slow. You can try another source."
 check "its first drawing shows the download's counts" bash -c "[ '$(field s.total)' != '—' ] && [ '$(field s.needed)' != '—' ]"
 screenshot 02-back-downloading.png
 release_objects
